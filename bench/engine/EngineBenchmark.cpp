@@ -1,0 +1,178 @@
+#include "CompressorEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// Nanoseconds per stereo frame of the compressor at 48 kHz on a loop that keeps it
+// compressing, against the least any frame has to do: one log10f for the level
+// and one powf for the gain.
+namespace
+{
+constexpr float sampleRate = 48000.0f;
+constexpr size_t loopFrames = 2 * 48000; // four beats at 120 bpm
+
+struct DrumLoop
+{
+    std::vector<float> left, right;
+};
+
+// Kick on every beat, snare on two and four, closed hats on the eighths, over a
+// 55 Hz bass sine: peaks near full scale, quiet tails well under -20 dB.
+DrumLoop makeDrumLoop()
+{
+    DrumLoop loop;
+    loop.left.resize(loopFrames);
+    loop.right.resize(loopFrames);
+    std::uint32_t seed = 0x9e3779b9u;
+    auto noise = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    };
+    const double beat = 24000.0;
+    for (size_t i = 0; i < loopFrames; ++i)
+    {
+        const double t = static_cast<double>(i);
+        const double sinceBeat = std::fmod(t, beat);
+        const double sinceSnare = std::fmod(t + beat, 2.0 * beat);
+        const double sinceHat = std::fmod(t, beat / 2.0);
+        const double kick = std::exp(-sinceBeat / 3000.0) *
+                            std::sin(2.0 * 3.141592653589793 * 50.0 * sinceBeat / 48000.0);
+        const double snare = std::exp(-sinceSnare / 2500.0);
+        const double hat = std::exp(-sinceHat / 400.0);
+        const double bass = 0.2 * std::sin(2.0 * 3.141592653589793 * 55.0 * t / 48000.0);
+        const double common = 0.7 * kick + bass;
+        loop.left[i] = static_cast<float>(common + 0.4 * snare * noise() + 0.15 * hat * noise());
+        loop.right[i] = static_cast<float>(common + 0.4 * snare * noise() + 0.12 * hat * noise());
+    }
+    return loop;
+}
+
+const DrumLoop& drumLoop()
+{
+    static const DrumLoop loop = makeDrumLoop();
+    return loop;
+}
+
+void runEngine(CompressorEngine<float>& engine, const DrumLoop& in, std::vector<float>& outLeft,
+               std::vector<float>& outRight)
+{
+    for (size_t i = 0; i < loopFrames; ++i)
+    {
+        float l = in.left[i];
+        float r = in.right[i];
+        engine.processStereo(&l, &r, 0.0f);
+        outLeft[i] = l;
+        outRight[i] = r;
+    }
+}
+
+// The static curve of the same compressor with nothing around it.
+void runFloor(const DrumLoop& in, std::vector<float>& outLeft, std::vector<float>& outRight)
+{
+    for (size_t i = 0; i < loopFrames; ++i)
+    {
+        const float l = in.left[i];
+        const float r = in.right[i];
+        const float level = std::log10((std::fabs(l) + std::fabs(r)) * 0.5f) * 20.0f;
+        const float gain = std::pow(10.0f, std::min(0.0f, (-20.0f - level) * 0.75f) / 20.0f);
+        outLeft[i] = gain * l;
+        outRight[i] = gain * r;
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// Reports the engine's time; the floor runs interleaved with it, on the same data
+// and under the same conditions, for the ratio.
+void EngineProcessStereo(benchmark::State& state)
+{
+    const auto& loop = drumLoop();
+    CompressorEngine<float> engine;
+    engine.prepare(sampleRate);
+    engine.setSidechainEnabled(false);
+    engine.setOutputGain(0.0f);
+    engine.setInputGain(0.0f);
+    engine.setLimitMode(false);
+    engine.setThreshold(-20.0f);
+
+    std::vector<float> outLeft(loopFrames), outRight(loopFrames);
+    std::vector<float> floorLeft(loopFrames), floorRight(loopFrames);
+
+    // One untimed pass lets the start-up glides settle and shows the loop compresses.
+    float deepest = 0.0f;
+    for (size_t i = 0; i < loopFrames; ++i)
+    {
+        float l = loop.left[i];
+        float r = loop.right[i];
+        engine.processStereo(&l, &r, 0.0f);
+        deepest = std::min(deepest, engine.getGainReduction());
+    }
+
+    double engineSeconds = 0.0;
+    double floorSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        runEngine(engine, loop, outLeft, outRight);
+        const auto engineDone = Clock::now();
+        benchmark::DoNotOptimize(outLeft.data());
+        benchmark::DoNotOptimize(outRight.data());
+        benchmark::ClobberMemory();
+
+        const auto floorStart = Clock::now();
+        runFloor(loop, floorLeft, floorRight);
+        const auto floorDone = Clock::now();
+        benchmark::DoNotOptimize(floorLeft.data());
+        benchmark::DoNotOptimize(floorRight.data());
+        benchmark::ClobberMemory();
+
+        const double seconds = secondsBetween(start, engineDone);
+        state.SetIterationTime(seconds);
+        engineSeconds += seconds;
+        floorSeconds += secondsBetween(floorStart, floorDone);
+    }
+
+    const double frames = static_cast<double>(state.iterations()) * loopFrames;
+    state.counters["ns/frame"] = engineSeconds * 1e9 / frames;
+    state.counters["floor ns/frame"] = floorSeconds * 1e9 / frames;
+    state.counters["x floor"] = engineSeconds / floorSeconds;
+    state.counters["deepest GR dB"] = deepest;
+}
+BENCHMARK(EngineProcessStereo)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void Floor(benchmark::State& state)
+{
+    const auto& loop = drumLoop();
+    std::vector<float> outLeft(loopFrames), outRight(loopFrames);
+    double floorSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        runFloor(loop, outLeft, outRight);
+        const auto done = Clock::now();
+        benchmark::DoNotOptimize(outLeft.data());
+        benchmark::DoNotOptimize(outRight.data());
+        benchmark::ClobberMemory();
+        const double seconds = secondsBetween(start, done);
+        state.SetIterationTime(seconds);
+        floorSeconds += seconds;
+    }
+    const double frames = static_cast<double>(state.iterations()) * loopFrames;
+    state.counters["ns/frame"] = floorSeconds * 1e9 / frames;
+}
+BENCHMARK(Floor)->UseManualTime()->Unit(benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();

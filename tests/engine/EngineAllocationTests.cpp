@@ -1,0 +1,159 @@
+#include "CompressorEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+// Every allocation of this test program goes through these replacements, which
+// count while a test has armed them.
+namespace
+{
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* allocate(std::size_t size)
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = (size + align - 1) / align * align;
+    if (void* p = std::aligned_alloc(align, rounded == 0 ? align : rounded))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Counts the allocations made while it lives.
+class AllocationCount
+{
+public:
+    AllocationCount()
+    {
+        allocations = 0;
+        counting = true;
+    }
+    ~AllocationCount() { counting = false; }
+    AllocationCount(const AllocationCount&) = delete;
+    AllocationCount& operator=(const AllocationCount&) = delete;
+
+    long stop()
+    {
+        counting = false;
+        return allocations.load();
+    }
+};
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return allocateAligned(size, alignment);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+int* volatile escapedPointer = nullptr;
+CompressorEngine<float>* volatile escapedEngine = nullptr;
+
+TEST(EngineAllocation, TheCounterSeesAnAllocation)
+{
+    AllocationCount count;
+    escapedPointer = new int(7);
+    const long seen = count.stop();
+    delete escapedPointer;
+    EXPECT_EQ(seen, 1);
+}
+
+TEST(EngineAllocation, ConstructionAllocatesTheCoreOnly)
+{
+    AllocationCount count;
+    auto engine = std::make_unique<CompressorEngine<float>>();
+    escapedEngine = engine.get();
+    // One for the engine object itself, one for its core.
+    EXPECT_EQ(count.stop(), 2);
+}
+
+TEST(EngineAllocation, FramesSettersAndPrepareAllocateNothing)
+{
+    CompressorEngine<float> engine;
+    engine.prepare(44100.0f);
+
+    AllocationCount count;
+    float reduction = 0.0f;
+    for (int i = 0; i < 200000; ++i)
+    {
+        if (i % 512 == 0)
+            engine.setThreshold(i % 1024 == 0 ? -20.0f : -30.0f);
+        if (i == 100000)
+            engine.prepare(88200.0f);
+        engine.setLimitMode(i % 30000 > 20000);
+        engine.setSidechainEnabled(i % 50000 > 40000);
+        const float x = std::sin(0.01f * static_cast<float>(i)) * (i % 4410 < 400 ? 1.0f : 0.1f);
+        float l = x, r = -x;
+        if (i % 3 == 0)
+            engine.processSample(&l, 0.5f * x);
+        else
+            engine.processStereo(&l, &r, 0.5f * x);
+        reduction += engine.getGainReduction();
+    }
+    engine.setInputGain(3.0f);
+    engine.setOutputGain(-3.0f);
+    EXPECT_EQ(count.stop(), 0);
+    EXPECT_LT(reduction, 0.0f);
+}
+} // namespace
