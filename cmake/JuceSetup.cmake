@@ -17,3 +17,8 @@ target_link_libraries(velmora_juce_settings INTERFACE
     PkgConfig::VELMORA_CODECS
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
+
+# GCC 12 reports the framework's ListenerList iterator bookkeeping as a dangling
+# pointer; the pointer is cleared before the iterator goes out of scope.
+target_compile_options(velmora_juce_settings INTERFACE
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
