@@ -1,0 +1,129 @@
+#pragma once
+
+#include "CompressorEngine.h"
+#include "MeterLevels.h"
+#include "PeakFollower.h"
+#include "ProcessorPresetManager.h"
+#include "RmsWindow.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The plug-in's processor: buses, the thirteen parameters and their saved state,
+// the signal chain around the compressor engine with its oversampling, and the
+// meter values that the window polls.
+class GuipluginAudioProcessor : public juce::AudioProcessor
+{
+public:
+    GuipluginAudioProcessor();
+    ~GuipluginAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    using juce::AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return *valueTreeState; }
+    ProcessorPresetManager& getPresetManager() noexcept { return *presetManager; }
+    juce::File getPresetFolder() const;
+
+    // The VU needle's position in [0, 1] for a linear gain (1 = no reduction).
+    float gainReductionToMeter(double linearGain) const noexcept;
+
+    // Read by the editor's meters on the message thread, written by the audio
+    // thread only.
+    std::atomic<float> gainReductionLevel{0.0f};
+    MeterLevels inputLevelsLeft;
+    MeterLevels inputLevelsRight;
+    MeterLevels outputLevelsLeft;
+    MeterLevels outputLevelsRight;
+
+private:
+    CompressorEngine<float> compressor;
+
+public:
+    const juce::StringArray oversamplingChoices{"1x", "2x", "4x", "8x"};
+
+private:
+    using Oversampler = juce::dsp::Oversampling<float>;
+    using OversamplerGroup = std::array<std::unique_ptr<Oversampler>, 3>;
+
+    void applyOversamplingIndex(int index, double baseRate);
+    void processChunk(juce::AudioBuffer<float>& buffer);
+    void runEngine(juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& detector,
+                   float sidechainGain, bool sidechainOn, bool limit);
+
+    juce::dsp::IIR::Filter<float> lowCutFilterLeft;
+    juce::dsp::IIR::Filter<float> lowCutFilterRight;
+    // Follows the sidechain frequency and resonance knobs; no audio passes
+    // through it.
+    juce::dsp::LadderFilter<float> sidechainFilter;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+    std::unique_ptr<ProcessorPresetManager> presetManager;
+
+    // The low-cut input before the input gain: the dry signal, and on its left
+    // channel the detector signal.
+    juce::AudioBuffer<float> dryBuffer;
+
+    int currentOversamplingIndex = -1;
+
+    OversamplerGroup mainOversamplers;
+    OversamplerGroup dryOversamplers;
+
+    std::array<std::unique_ptr<PeakFollower>, 2> inputPeakFollowers;
+    std::array<std::unique_ptr<PeakFollower>, 2> outputPeakFollowers;
+    std::array<RmsWindow, 2> inputRmsWindows;
+    std::array<RmsWindow, 2> outputRmsWindows;
+
+    juce::dsp::Gain<float> inputGain;
+    juce::dsp::Gain<float> outputGain;
+    juce::dsp::Gain<float> dryGain;
+    juce::dsp::Gain<float> wetGain;
+
+    std::atomic<float>* inputGainParameter = nullptr;
+    std::atomic<float>* outputGainParameter = nullptr;
+    std::atomic<float>* thresholdParameter = nullptr;
+    std::atomic<float>* mixParameter = nullptr;
+    std::atomic<float>* oversamplingParameter = nullptr;
+    std::atomic<float>* autoGainParameter = nullptr;
+    std::atomic<float>* sidechainOnParameter = nullptr;
+    std::atomic<float>* sidechainGainParameter = nullptr;
+    std::atomic<float>* lowCutFrequencyParameter = nullptr;
+    std::atomic<float>* sidechainFrequencyParameter = nullptr;
+    std::atomic<float>* sidechainResonanceParameter = nullptr;
+
+    // The largest block, and the channel count, that the oversamplers and the dry
+    // copy were prepared for.
+    int preparedBlockSize = 0;
+    int preparedChannels = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GuipluginAudioProcessor)
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cmath>
+
+// Peak envelope of the rectified signal: jumps to every new peak and falls back
+// with a 0.1 s time constant. Single precision throughout, one step per sample.
+class PeakFollower
+{
+public:
+    explicit PeakFollower(float sampleRate) noexcept { setSampleRate(sampleRate); }
+
+    // Also forgets the current envelope.
+    void setSampleRate(float sampleRate) noexcept
+    {
+        envelope = 0.0f;
+        riseCoefficient = 1.0f;
+        fallCoefficient = 1.0f - std::exp(-1.0f / (sampleRate * fallTime));
+    }
+
+    float processSample(float input) noexcept
+    {
+        const float a = std::abs(input);
+        // Equal values and NaNs take the fall coefficient.
+        const float c = a > envelope ? riseCoefficient : fallCoefficient;
+        envelope = (a - envelope) * c + envelope;
+        return envelope;
+    }
+
+    float getEnvelope() const noexcept { return envelope; }
+    float getFallCoefficient() const noexcept { return fallCoefficient; }
+
+private:
+    float envelope = 0.0f;
+    float riseCoefficient = 1.0f;
+    float fallCoefficient = 0.0f;
+    float fallTime = 0.1f;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Asks the user for a preset file. The preset manager goes through this so
+// that tests can answer instead of a person.
+class PresetFileDialogs
+{
+public:
+    virtual ~PresetFileDialogs() = default;
+
+    // Each returns the chosen file, or an empty File when the user cancelled.
+    virtual juce::File chooseFileToSave(const juce::File& initialFile,
+                                        const juce::String& pattern) = 0;
+    virtual juce::File chooseFileToOpen(const juce::File& initialFolder,
+                                        const juce::String& pattern) = 0;
+};
+
+// The operating system's own dialogs, run modally.
+class NativePresetFileDialogs final : public PresetFileDialogs
+{
+public:
+    juce::File chooseFileToSave(const juce::File& initialFile, const juce::String& pattern) override
+    {
+        juce::FileChooser chooser("Choose output file location...", initialFile, pattern, true,
+                                  false, nullptr);
+        return chooser.browseForFileToSave(true) ? chooser.getResult() : juce::File();
+    }
+
+    juce::File chooseFileToOpen(const juce::File& initialFolder,
+                                const juce::String& pattern) override
+    {
+        juce::FileChooser chooser("Choose preset...", initialFolder, pattern, true, false, nullptr);
+        return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+    }
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "EditorTestSupport.h"
+#include "FilmStripComponent.h"
+#include "GuipluginAudioProcessor.h"
+#include "GuipluginAudioProcessorEditor.h"
+#include "MeterComponent.h"
+#include "PresetBox.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace editortest
+{
+using Editor = quorindale::GuipluginAudioProcessorEditor;
+
+// The folder the test program's settings file lives in (see the test main).
+inline juce::File settingsFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+        .getChildFile("settings/Velmora.settings");
+}
+
+inline juce::PropertiesFile::Options settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velmora";
+    options.filenameSuffix = "settings";
+    return options;
+}
+
+inline juce::String storedSizeRatio()
+{
+    juce::PropertiesFile file(settingsFile(), settingsOptions());
+    return file.getValue("sizeRatio");
+}
+
+inline void storeSizeRatio(const juce::String& text)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    juce::PropertiesFile file(settingsFile(), settingsOptions());
+    file.setValue("sizeRatio", text);
+    file.saveIfNeeded();
+}
+
+// The editor's children from bottom to top, without the framework's resize corner.
+inline std::vector<juce::Component*> controls(juce::Component& editor)
+{
+    std::vector<juce::Component*> result;
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<juce::ResizableCornerComponent*>(child) == nullptr &&
+            dynamic_cast<juce::BubbleComponent*>(child) == nullptr)
+            result.push_back(child);
+    return result;
+}
+
+template <typename Type> Type& child(juce::Component& editor, const juce::String& name = {})
+{
+    for (auto* c : controls(editor))
+        if (auto* typed = dynamic_cast<Type*>(c); typed != nullptr && c->getName() == name)
+            return *typed;
+    throw std::runtime_error("no child named " + name.toStdString());
+}
+
+inline juce::Slider& knob(juce::Component& editor, const char* name)
+{
+    return child<juce::Slider>(editor, name);
+}
+
+inline PresetBox& presetBox(juce::Component& editor)
+{
+    return child<PresetBox>(editor);
+}
+
+inline juce::ComboBox& oversamplingBox(juce::Component& editor)
+{
+    for (auto* c : controls(editor))
+        if (dynamic_cast<juce::ComboBox*>(c) != nullptr && dynamic_cast<PresetBox*>(c) == nullptr)
+            return *dynamic_cast<juce::ComboBox*>(c);
+    throw std::runtime_error("no oversampling box");
+}
+
+inline juce::RangedAudioParameter& parameter(GuipluginAudioProcessor& p, const char* id)
+{
+    return *p.getValueTreeState().getParameter(id);
+}
+
+inline float plainValue(GuipluginAudioProcessor& p, const char* id)
+{
+    return p.getValueTreeState().getRawParameterValue(id)->load();
+}
+
+inline void setPlainValue(GuipluginAudioProcessor& p, const char* id, float value)
+{
+    auto& param = parameter(p, id);
+    param.setValueNotifyingHost(param.convertTo0to1(value));
+}
+
+// A processor with a fresh settings file, and its window.
+class EditorTest : public testing::Test
+{
+protected:
+    EditorTest() { settingsFile().deleteFile(); }
+
+    ~EditorTest() override
+    {
+        editor.reset();
+        settingsFile().deleteFile();
+    }
+
+    Editor& open()
+    {
+        editor = std::make_unique<Editor>(processor);
+        return *editor;
+    }
+
+    void close() { editor.reset(); }
+
+    GuipluginAudioProcessor processor;
+    std::unique_ptr<Editor> editor;
+};
+
+inline juce::MouseEvent mouseEvent(juce::Component& target, juce::Point<float> position,
+                                   juce::ModifierKeys mods, int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &target, &target, now, position, now, clicks, false);
+}
+} // namespace editortest

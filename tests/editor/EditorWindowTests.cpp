@@ -1,0 +1,162 @@
+#include "ParameterIds.h"
+#include "PresetFileDialogs.h"
+#include "ProcessorPresetManager.h"
+#include "WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace
+{
+// Cancels every file question, so that no real dialog opens.
+struct CancellingDialogs : PresetFileDialogs
+{
+    juce::File chooseFileToSave(const juce::File&, const juce::String&) override { return {}; }
+    juce::File chooseFileToOpen(const juce::File&, const juce::String&) override { return {}; }
+};
+
+std::vector<juce::Component*> menuItems(juce::Component& menu)
+{
+    std::vector<juce::Component*> items;
+    for (auto* c : menu.getChildren())
+        if (c->isVisible() && c->getHeight() > 0)
+            items.push_back(c);
+    return items;
+}
+
+class EditorWindow : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        processor.getPresetManager().setFileDialogs(std::make_unique<CancellingDialogs>());
+    }
+};
+} // namespace
+
+TEST_F(EditorWindow, ChoosingFourTimesInTheSelectorSetsTheOversamplingChoice)
+{
+    show(1.0f);
+    ASSERT_TRUE(clickAt(onScreen({200.0f, 45.0f})));
+    ASSERT_TRUE(pumpUntil([] { return openMenu() != nullptr; }));
+    auto* menu = openMenu();
+
+    // The menu sits on dark grey out to its square corners: the corners match the
+    // middle of the menu's top edge, which lies between the border and the items.
+    // (The framework's path filling leaves the last column a hair short of full
+    // cover; a rounded corner would take far more.)
+    const auto picture = render(*menu);
+    const auto edge = picture.getPixelAt(picture.getWidth() / 2, 0);
+    const juce::Colour background(0xff3e4042);
+    EXPECT_EQ(edge.getAlpha(), 255);
+    EXPECT_NEAR(edge.getRed(), background.getRed(), 2);
+    EXPECT_NEAR(edge.getGreen(), background.getGreen(), 2);
+    EXPECT_NEAR(edge.getBlue(), background.getBlue(), 2);
+    for (const auto& p : {juce::Point<int>{0, 0}, juce::Point<int>{picture.getWidth() - 1, 0},
+                          juce::Point<int>{0, picture.getHeight() - 1},
+                          juce::Point<int>{picture.getWidth() - 1, picture.getHeight() - 1}})
+    {
+        const auto corner = picture.getPixelAt(p.x, p.y);
+        EXPECT_NEAR(corner.getRed(), edge.getRed(), 2) << p.toString();
+        EXPECT_NEAR(corner.getGreen(), edge.getGreen(), 2) << p.toString();
+        EXPECT_NEAR(corner.getBlue(), edge.getBlue(), 2) << p.toString();
+    }
+
+    const auto items = menuItems(*menu);
+    ASSERT_EQ(items.size(), 4u);
+    ASSERT_TRUE(clickAt(items[2]->getScreenBounds().getCentre()));
+
+    ASSERT_TRUE(pumpUntil([&] { return plainValue(processor, ParameterIds::os) == 2.0f; }));
+    EXPECT_EQ(oversamplingBox(*editor).getText(), "4x");
+}
+
+TEST_F(EditorWindow, EmptyHalfOfDeleteLeavesTheClickToThePresetBox)
+{
+    auto& manager = processor.getPresetManager();
+    const auto preset = manager.presetDirectory.getChildFile("Alpha.zvp");
+    manager.savePresetToFile(preset);
+
+    show(1.0f);
+    auto& box = presetBox(*editor);
+    const int alpha = [&]
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText(i) == "Alpha")
+                return i;
+        return -1;
+    }();
+    ASSERT_GE(alpha, 0);
+    box.setSelectedItemIndex(alpha, juce::dontSendNotification);
+
+    // Base x 63 to 85 lies under the empty half of Delete and over the box.
+    ASSERT_TRUE(clickAt(onScreen({72.0f, 16.0f})));
+    EXPECT_TRUE(pumpUntil([] { return openMenu() != nullptr; }));
+    EXPECT_TRUE(preset.existsAsFile());
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE(pumpUntil([] { return openMenu() == nullptr; }));
+
+    box.setSelectedItemIndex(alpha, juce::dontSendNotification);
+    ASSERT_TRUE(clickAt(onScreen({46.0f, 16.0f})));
+    EXPECT_TRUE(pumpUntil([&] { return !preset.exists(); }));
+}
+
+TEST_F(EditorWindow, PushButtonShowsItsPressedHalfWhileHeld)
+{
+    show(1.0f);
+    auto& save = child<quorindale::MarrowvaneSimpleButton>(*editor, "Save Button");
+    const auto picture = resource(BinaryData::btn_save_png, BinaryData::btn_save_pngSize);
+
+    ASSERT_TRUE(moveTo(onScreen({18.0f, 17.0f})));
+    ASSERT_TRUE(xdotool("mousedown 1"));
+    pump(150);
+    EXPECT_TRUE(save.isDown());
+    EXPECT_LE(maxChannelDifference(render(save), 0, 0, picture, 26, 0, 26, 21), 1);
+
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    pump(150);
+    EXPECT_FALSE(save.isDown());
+    EXPECT_LE(maxChannelDifference(render(save), 0, 0, picture, 0, 0, 26, 21), 1);
+}
+
+TEST_F(EditorWindow, DoubleClickReturnsAKnobToItsDefaultAtAnyScale)
+{
+    setPlainValue(processor, ParameterIds::knob2, 3.0f);
+    show(1.5f);
+
+    ASSERT_TRUE(moveTo(onScreen({101.5f, 591.0f})));
+    ASSERT_TRUE(xdotool("click --repeat 2 --delay 60 1"));
+    EXPECT_TRUE(pumpUntil([&] { return plainValue(processor, ParameterIds::knob2) == 1.5f; }));
+}
+
+TEST_F(EditorWindow, ResizeCornerStopsAtTheLimitsAndKeepsTheRatio)
+{
+    show(1.0f);
+
+    auto dragCornerBy = [&](int dx, int dy)
+    {
+        const auto corner = editor->localPointToGlobal(
+            juce::Point<int>(editor->getWidth() - 4, editor->getHeight() - 4));
+        ASSERT_TRUE(moveTo(corner));
+        ASSERT_TRUE(xdotool("mousedown 1"));
+        pump(50);
+        for (int step = 1; step <= 10; ++step)
+            ASSERT_TRUE(moveTo(corner + juce::Point<int>(dx * step / 10, dy * step / 10)));
+        ASSERT_TRUE(xdotool("mouseup 1"));
+        pump(150);
+    };
+
+    dragCornerBy(300, 400);
+    EXPECT_EQ(editor->getWidth(), 450);
+    EXPECT_EQ(editor->getHeight(), 945);
+
+    dragCornerBy(-400, -800);
+    EXPECT_EQ(editor->getWidth(), 150);
+    EXPECT_EQ(editor->getHeight(), 315);
+
+    close();
+    open();
+    EXPECT_EQ(editor->getWidth(), 150);
+    EXPECT_EQ(editor->getHeight(), 315);
+}

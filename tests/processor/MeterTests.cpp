@@ -1,0 +1,178 @@
+#include "EnvelopeFollower.h"
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+TEST(PeakFollower, RisesAtOnceAndFallsWithATenthOfASecond)
+{
+    PeakFollower at44(44100.0f), at48(48000.0f);
+    EXPECT_NEAR(at44.getFallCoefficient(), 2.2674e-4f, 1e-8f);
+    EXPECT_NEAR(at48.getFallCoefficient(), 2.0832e-4f, 1e-8f);
+
+    EXPECT_EQ(at48.processSample(0.5f), 0.5f);
+    float v = 0.0f;
+    for (int i = 0; i < 4800; ++i)
+        v = at48.processSample(0.0f);
+    EXPECT_NEAR(v, 0.5f * std::exp(-1.0f), 2e-4f);
+
+    PeakFollower f(48000.0f);
+    EXPECT_EQ(f.processSample(-0.8f), 0.8f);
+    EXPECT_EQ(f.processSample(0.8f), 0.8f);
+    EXPECT_EQ(f.processSample(-0.8f), 0.8f);
+    f.setSampleRate(96000.0f);
+    EXPECT_EQ(f.getEnvelope(), 0.0f);
+}
+
+TEST(PeakFollower, NotANumberStaysUntilReRatedAndInfinityTurnsIntoIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    PeakFollower f(48000.0f);
+    f.processSample(0.3f);
+    EXPECT_TRUE(std::isnan(f.processSample(nan)));
+    EXPECT_TRUE(std::isnan(f.processSample(0.9f)));
+    EXPECT_TRUE(std::isnan(f.processSample(0.0f)));
+    f.setSampleRate(48000.0f);
+    EXPECT_EQ(f.processSample(0.25f), 0.25f);
+
+    EXPECT_EQ(f.processSample(-inf), inf);
+    EXPECT_TRUE(std::isnan(f.processSample(0.5f)));
+}
+
+TEST(RmsWindow, CountsBlocksOfThePreparedSizeIn300Ms)
+{
+    const int blockSizes[] = {64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384};
+    const struct
+    {
+        float rate;
+        std::size_t lengths[9];
+    } rows[] = {
+        {44100.0f, {206, 103, 51, 25, 12, 6, 3, 1, 0}},
+        {48000.0f, {225, 112, 56, 28, 14, 7, 3, 1, 0}},
+        {96000.0f, {450, 225, 112, 56, 28, 14, 7, 3, 1}},
+    };
+    for (const auto& row : rows)
+        for (size_t i = 0; i < std::size(blockSizes); ++i)
+        {
+            RmsWindow w;
+            w.prepare(row.rate, static_cast<float>(blockSizes[i]), 300);
+            EXPECT_EQ(w.getWindowLength(), row.lengths[i]) << row.rate << " Hz, " << blockSizes[i];
+        }
+
+    RmsWindow nonsense;
+    nonsense.prepare(48000.0f, 0.0f, 300);
+    EXPECT_EQ(nonsense.getWindowLength(), 0u);
+}
+
+TEST(RmsWindow, AveragesTheLastBlocksCountingEmptySlotsAsSilence)
+{
+    RmsWindow w;
+    w.prepare(44100.0f, 512.0f, 300);
+    ASSERT_EQ(w.getWindowLength(), 25u);
+    EXPECT_EQ(w.getRmsLevel(), 0.0f);
+    for (int k = 1; k <= 25; ++k)
+    {
+        w.push(0.4f);
+        EXPECT_NEAR(w.getRmsLevel(), 0.4f * std::sqrt(k / 25.0f), 1e-6f) << k;
+    }
+    w.push(0.0f); // overwrites the first slot
+    EXPECT_NEAR(w.getRmsLevel(), 0.4f * std::sqrt(24.0f / 25.0f), 1e-6f);
+
+    // Preparing again drops what it held.
+    w.prepare(44100.0f, 512.0f, 300);
+    EXPECT_EQ(w.getRmsLevel(), 0.0f);
+
+    RmsWindow one;
+    one.prepare(96000.0f, 16384.0f, 300);
+    ASSERT_EQ(one.getWindowLength(), 1u);
+    one.push(-0.7f);
+    EXPECT_FLOAT_EQ(one.getRmsLevel(), 0.7f);
+
+    RmsWindow none;
+    none.prepare(44100.0f, 16384.0f, 300);
+    none.push(1.0f);
+    EXPECT_EQ(none.getRmsLevel(), 0.0f);
+}
+
+TEST(RmsWindow, NotANumberLastsUntilItIsOverwritten)
+{
+    RmsWindow w;
+    w.prepare(96000.0f, 8192.0f, 300);
+    ASSERT_EQ(w.getWindowLength(), 3u);
+    w.push(std::numeric_limits<float>::quiet_NaN());
+    w.push(0.1f);
+    w.push(0.1f);
+    EXPECT_TRUE(std::isnan(w.getRmsLevel()));
+    w.push(0.1f);
+    EXPECT_NEAR(w.getRmsLevel(), 0.1f, 1e-7f);
+}
+
+TEST(EnvelopeFollower, UsesTimeAFallingAndTimeBRisingWithoutRectifying)
+{
+    EnvelopeFollower f(48000.0f, 0.1f, 0.001f);
+    // The exponential in single precision, the step from 1 in double.
+    EXPECT_EQ(f.getCoefficientA(), 1.0 - static_cast<double>(std::exp(-1.0f / (48000.0f * 0.1f))));
+    EXPECT_EQ(f.getCoefficientB(),
+              1.0 - static_cast<double>(std::exp(-1.0f / (48000.0f * 0.001f))));
+
+    const float rising = f.processSample(1.0f);
+    EXPECT_NEAR(rising, f.getCoefficientB(), 1e-7);
+    const float falling = f.processSample(-1.0f);
+    EXPECT_NEAR(falling, rising + (-1.0f - rising) * f.getCoefficientA(), 1e-7);
+    EXPECT_LT(falling, rising);
+
+    f.setTimeA(0.001f);
+    EXPECT_DOUBLE_EQ(f.getCoefficientA(), f.getCoefficientB());
+    f.setSampleRate(96000.0f);
+    EXPECT_EQ(f.getCoefficientB(),
+              1.0 - static_cast<double>(std::exp(-1.0f / (96000.0f * 0.001f))));
+    EXPECT_EQ(f.processSample(0.0f), 0.0f);
+}
+
+TEST(GainReductionNeedle, FollowsTheScaleCurve)
+{
+    GuipluginAudioProcessor p;
+    const std::pair<double, float> points[] = {
+        {0.0, 0.99942333f},   {-1.0, 0.88513815f},   {-3.0, 0.64529234f},    {-6.0, 0.39585945f},
+        {-10.0, 0.21587734f}, {-20.0, 0.051985744f}, {-40.0, 0.0043508969f},
+    };
+    for (const auto& [dB, position] : points)
+        EXPECT_NEAR(p.gainReductionToMeter(test::decibelsToGain(dB)), position, 2e-7f) << dB;
+
+    EXPECT_NEAR(p.gainReductionToMeter(0.0), 0.000265126f, 1e-9f);
+    // Outside the range of real gains the polynomial runs off; the clamp holds.
+    EXPECT_EQ(p.gainReductionToMeter(-1.0), 1.0f);
+    EXPECT_EQ(p.gainReductionToMeter(2.0), 0.0f);
+    float previous = -1.0f;
+    for (int i = 0; i <= 1000; ++i)
+    {
+        const float v = p.gainReductionToMeter(i / 1000.0);
+        EXPECT_GE(v, previous);
+        previous = v;
+    }
+}
+
+TEST(Meters, ReadZeroUntilTheFirstBlockAndKeepTheirLayout)
+{
+    GuipluginAudioProcessor p;
+    EXPECT_EQ(p.gainReductionLevel.load(), 0.0f);
+    for (auto* m :
+         {&p.inputLevelsLeft, &p.inputLevelsRight, &p.outputLevelsLeft, &p.outputLevelsRight})
+    {
+        EXPECT_EQ(m->peak.load(), 0.0f);
+        EXPECT_EQ(m->rms.load(), 0.0f);
+        // The level meter reads the pair through a plain pointer to its first float.
+        const auto* asFloats = reinterpret_cast<const float*>(&m->peak);
+        EXPECT_EQ(static_cast<const void*>(asFloats + 1), static_cast<const void*>(&m->rms));
+    }
+    test::prepare(p, 48000.0, 512);
+    EXPECT_EQ(p.gainReductionLevel.load(), 0.0f);
+
+    auto b = test::constantSignal(2, 512, {0.0f, 0.0f});
+    juce::MidiBuffer midi;
+    p.processBlock(b, midi);
+    EXPECT_NEAR(p.gainReductionLevel.load(), 0.99942333f, 1e-7f);
+}

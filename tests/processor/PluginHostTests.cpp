@@ -1,0 +1,297 @@
+// Loads the built VST3 and LV2 bundles with the framework's hosting classes, as
+// a host would, and checks what they declare and what they do.
+#include "TestSignals.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+const char* const parameterNames[] = {
+    "Sidechain Gain", "Sidechain Freq",    "Sidechain Q",     "Locut Freq",
+    "Threshold",      "wet/dry",           "Knob8",           "Input Gain",
+    "Output Gain",    "Sidechain  on/off", "AutoGain on/off", "CompLimit Switch",
+    "OverSampling"};
+
+constexpr int osIndex = 12;
+
+// LV2 hosts list parameters in an order of their own, so ours are found by name.
+juce::AudioProcessorParameter& parameter(juce::AudioPluginInstance& plugin, int index)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName(100) == parameterNames[index])
+            return *p;
+    throw std::runtime_error(std::string("no parameter ") + parameterNames[index]);
+}
+
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+struct Loaded
+{
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+class HostedPlugin : public testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        formats.addDefaultFormats();
+        for (int i = 0; i < formats.getNumFormats(); ++i)
+            if (formats.getFormat(i)->getName() == GetParam())
+                format = formats.getFormat(i);
+        ASSERT_NE(format, nullptr) << GetParam() << " hosting is not built in";
+    }
+
+    Loaded load()
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        if (format->getName() == "VST3")
+        {
+            format->findAllTypesForFile(found, VELMORA_VST3_BUNDLE);
+        }
+        else
+        {
+            // The LV2 format reads LV2_PATH nowhere; the build folder is searched
+            // explicitly.
+            const juce::File bundle(VELMORA_LV2_BUNDLE);
+            format->searchPathsForPlugins(
+                juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), true, false);
+            format->findAllTypesForFile(found, "urn:fennicvale:velmora");
+        }
+        Loaded loaded;
+        if (found.isEmpty())
+            return loaded;
+        loaded.description = *found.getFirst();
+        juce::String error;
+        loaded.instance = formats.createPluginInstance(loaded.description, rate, blockSize, error);
+        EXPECT_TRUE(error.isEmpty()) << error;
+        return loaded;
+    }
+
+    static void setNormalised(juce::AudioPluginInstance& plugin, int index, float value)
+    {
+        auto& p = parameter(plugin, index);
+        p.beginChangeGesture();
+        p.setValueNotifyingHost(value);
+        p.endChangeGesture();
+    }
+
+    // LV2 carries parameter changes both ways inside the processing call, so an
+    // exchange of values needs a block to pass.
+    static void exchangeValues(juce::AudioPluginInstance& plugin)
+    {
+        plugin.prepareToPlay(rate, blockSize);
+        auto signal = test::drumSignal(2, blockSize, rate);
+        processBlocks(plugin, signal);
+        plugin.releaseResources();
+        pump(50);
+    }
+
+    static void processBlocks(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& signal)
+    {
+        juce::MidiBuffer midi;
+        for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block(signal.getArrayOfWritePointers(), 2, start,
+                                           std::min(blockSize, signal.getNumSamples() - start));
+            plugin.processBlock(block, midi);
+        }
+    }
+
+    juce::AudioPluginFormatManager formats;
+    juce::AudioPluginFormat* format = nullptr;
+};
+
+int oversamplerLatency(int stages)
+{
+    if (stages == 0)
+        return 0;
+    juce::dsp::Oversampling<float> os(2, static_cast<size_t>(stages),
+                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                      true, false);
+    return static_cast<int>(os.getLatencyInSamples());
+}
+} // namespace
+
+TEST_P(HostedPlugin, DeclaresItsIdentity)
+{
+    const auto loaded = load();
+    ASSERT_NE(loaded.instance, nullptr);
+    const auto& d = loaded.description;
+    EXPECT_EQ(d.name, "Velmora");
+    EXPECT_EQ(d.manufacturerName, "Fennic Vale");
+    if (format->getName() == "VST3")
+    {
+        // The framework's LV2 host does not read the version back.
+        EXPECT_EQ(d.version, "2.5.0");
+    }
+    EXPECT_FALSE(d.isInstrument);
+    EXPECT_EQ(d.numInputChannels, 2);
+    EXPECT_EQ(d.numOutputChannels, 2);
+    if (format->getName() == "VST3")
+        EXPECT_TRUE(d.category.contains("Dynamics")) << d.category;
+    else
+        EXPECT_EQ(d.fileOrIdentifier, "urn:fennicvale:velmora");
+    EXPECT_FALSE(loaded.instance->acceptsMidi());
+    EXPECT_FALSE(loaded.instance->producesMidi());
+}
+
+TEST_P(HostedPlugin, DeclaresStereoBusesAndThirteenParameters)
+{
+    const auto loaded = load();
+    ASSERT_NE(loaded.instance, nullptr);
+    auto& plugin = *loaded.instance;
+
+    ASSERT_EQ(plugin.getBusCount(true), 1);
+    ASSERT_EQ(plugin.getBusCount(false), 1);
+    EXPECT_EQ(plugin.getBus(true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ(plugin.getBus(false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    if (format->getName() == "VST3")
+    {
+        EXPECT_EQ(plugin.getBus(true, 0)->getName(), "Input");
+        EXPECT_EQ(plugin.getBus(false, 0)->getName(), "Output");
+    }
+
+    // The host may add its own bypass; a VST3 host lists ours first, in order.
+    const auto& parameters = plugin.getParameters();
+    EXPECT_LE(parameters.size(), 14);
+    const juce::StringArray ours(parameterNames, 13);
+    for (int i = 0; i < 13; ++i)
+    {
+        EXPECT_NO_THROW(parameter(plugin, i)) << parameterNames[i];
+        if (format->getName() == "VST3")
+        {
+            EXPECT_EQ(parameters[i]->getName(100), parameterNames[i]) << "index " << i;
+        }
+    }
+    for (auto* p : parameters)
+    {
+        if (!ours.contains(p->getName(100)))
+        {
+            EXPECT_TRUE(p->getName(100).containsIgnoreCase("bypass")) << p->getName(100);
+        }
+    }
+    EXPECT_EQ(parameter(plugin, osIndex).getValue(), 0.0f);
+}
+
+TEST_P(HostedPlugin, ReportsTheLatencyOfEachFactor)
+{
+    const auto loaded = load();
+    ASSERT_NE(loaded.instance, nullptr);
+    auto& plugin = *loaded.instance;
+    plugin.prepareToPlay(rate, blockSize);
+
+    for (const int index : {1, 2, 3, 0, 3})
+    {
+        setNormalised(plugin, osIndex, static_cast<float>(index) / 3.0f);
+        auto signal = test::drumSignal(2, blockSize * 2, rate);
+        processBlocks(plugin, signal);
+        pump(100);
+        EXPECT_EQ(plugin.getLatencySamples(), oversamplerLatency(index)) << "index " << index;
+    }
+    plugin.releaseResources();
+}
+
+TEST_P(HostedPlugin, RoundTripsItsState)
+{
+    const auto first = load();
+    ASSERT_NE(first.instance, nullptr);
+    const std::pair<int, float> edits[] = {{0, 0.25f}, {3, 0.5f},  {4, 0.75f},
+                                           {5, 0.3f},  {7, 0.6f},  {9, 1.0f},
+                                           {10, 1.0f}, {11, 1.0f}, {osIndex, 2.0f / 3.0f}};
+    for (const auto& [index, value] : edits)
+        setNormalised(*first.instance, index, value);
+    exchangeValues(*first.instance);
+
+    juce::MemoryBlock state;
+    first.instance->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+
+    const auto second = load();
+    ASSERT_NE(second.instance, nullptr);
+    second.instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    exchangeValues(*second.instance);
+    // The plug-in snaps what the host set to each parameter's interval; the
+    // restored instance reports the snapped values.
+    for (int i = 0; i < 13; ++i)
+        EXPECT_NEAR(parameter(*second.instance, i).getValue(),
+                    parameter(*first.instance, i).getValue(), 2e-3f)
+            << parameterNames[i];
+    EXPECT_NEAR(parameter(*second.instance, osIndex).getValue(), 2.0f / 3.0f, 1e-6f);
+}
+
+TEST_P(HostedPlugin, ProcessesLikeTheInProcessProcessor)
+{
+    const auto loaded = load();
+    ASSERT_NE(loaded.instance, nullptr);
+    auto& plugin = *loaded.instance;
+
+    // Plain values on each parameter's grid. A VST3 host's normalised position
+    // is the plug-in's own (skewed) one; an LV2 host's is linear in the plain
+    // value.
+    struct Setting
+    {
+        int index;
+        float value, start, end, skew;
+    };
+    const Setting settings[] = {
+        {0, 2.0f, 0, 4, 1},    {3, 45.0f, 20, 100, 0.3f}, {4, 14.0f, 0, 30, 1},
+        {5, 20.0f, 0, 100, 1}, {7, 4.0f, -48, 24, 1.8f},  {8, -2.0f, -48, 24, 1.8f},
+        {9, 1.0f, 0, 1, 1},    {10, 1.0f, 0, 1, 1},       {osIndex, 1.0f, 0, 3, 1}};
+    juce::StringArray arguments{VELMORA_REFERENCE_RENDER};
+    const auto reference = juce::File::createTempFile(".raw");
+    arguments.add(reference.getFullPathName());
+    arguments.add(juce::String(blockSize));
+    for (const auto& s : settings)
+    {
+        const float linear = (s.value - s.start) / (s.end - s.start);
+        setNormalised(plugin, s.index,
+                      format->getName() == "VST3" ? std::pow(linear, s.skew) : linear);
+        arguments.add(juce::String(s.index) + "=" + juce::String(s.value));
+    }
+    pump(50);
+
+    plugin.setRateAndBufferSizeDetails(rate, blockSize);
+    plugin.prepareToPlay(rate, blockSize);
+    auto signal = test::drumSignal(2, static_cast<int>(rate), rate);
+    processBlocks(plugin, signal);
+    pump(100);
+    plugin.releaseResources();
+
+    juce::ChildProcess renderer;
+    ASSERT_TRUE(renderer.start(arguments));
+    const auto printed = renderer.readAllProcessOutput();
+    ASSERT_TRUE(renderer.waitForProcessToFinish(60000));
+    ASSERT_EQ(renderer.getExitCode(), 0u);
+    EXPECT_EQ(plugin.getLatencySamples(), printed.trim().getIntValue());
+    EXPECT_EQ(plugin.getLatencySamples(), oversamplerLatency(1));
+
+    juce::MemoryBlock expected;
+    ASSERT_TRUE(reference.loadFileAsData(expected));
+    reference.deleteFile();
+    ASSERT_EQ(expected.getSize(), sizeof(float) * 2u * static_cast<size_t>(signal.getNumSamples()));
+    const auto* samples = static_cast<const float*>(expected.getData());
+    int mismatches = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            if (std::memcmp(samples + ch * signal.getNumSamples() + i,
+                            signal.getReadPointer(ch) + i, sizeof(float)) != 0)
+                ++mismatches;
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(signal.getMagnitude(0, signal.getNumSamples()), 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::Values("VST3", "LV2"),
+                         [](const auto& formatInfo) { return std::string(formatInfo.param); });

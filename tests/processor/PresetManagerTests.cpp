@@ -1,0 +1,282 @@
+#include "PresetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+class PresetManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { documents().deleteRecursively(); }
+    void TearDown() override { documents().deleteRecursively(); }
+
+    static juce::File documents()
+    {
+        return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    }
+};
+
+juce::MemoryBlock stateOf(GuipluginAudioProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation(blob);
+    return blob;
+}
+
+TEST_F(PresetManagerTest, FirstStartCreatesFolderAndDefaultPresetWithDefaultState)
+{
+    ASSERT_FALSE(presetFolder().exists());
+
+    GuipluginAudioProcessor processor;
+
+    const auto defaultFile = presetFolder().getChildFile("Default.zvp");
+    ASSERT_TRUE(defaultFile.existsAsFile());
+    EXPECT_EQ(processor.getPresetFolder(), presetFolder());
+
+    // The preset is exactly the state blob of a freshly built processor.
+    juce::MemoryBlock onDisk;
+    defaultFile.loadFileAsData(onDisk);
+    EXPECT_EQ(onDisk, stateOf(processor));
+
+    const auto tree = parseFile(defaultFile);
+    EXPECT_EQ(tree.getType().toString(), "Velmora");
+    EXPECT_EQ(tree.getProperty("Current_Selected_Preset").toString(), "Default");
+    EXPECT_FALSE(static_cast<bool>(tree.getProperty("Preset_Has_Been_Modified")));
+    EXPECT_EQ(tree.getNumChildren(), 13);
+}
+
+TEST_F(PresetManagerTest, ExistingDefaultPresetIsNeverRewritten)
+{
+    const auto defaultFile = presetFolder().getChildFile("Default.zvp");
+    ASSERT_TRUE(presetFolder().createDirectory());
+    ASSERT_TRUE(defaultFile.replaceWithText("not a state at all"));
+
+    GuipluginAudioProcessor processor;
+
+    EXPECT_EQ(defaultFile.loadFileAsString(), "not a state at all");
+    EXPECT_EQ(processor.getValueTreeState().state.getProperty("Current_Selected_Preset").toString(),
+              "Default");
+}
+
+TEST_F(PresetManagerTest, SaveThenLoadRoundTripsEveryParameterAndBothProperties)
+{
+    GuipluginAudioProcessor source;
+    const std::vector<std::pair<const char*, float>> edits{
+        {ParameterIds::knob2, 2.5f},      {ParameterIds::knob3, 120.0f},
+        {ParameterIds::knob4, 0.25f},     {ParameterIds::knob5, 55.5f},
+        {ParameterIds::knob6, 17.25f},    {ParameterIds::knob7, 33.0f},
+        {ParameterIds::knob8, 12.0f},     {ParameterIds::knob9, -6.5f},
+        {ParameterIds::knob10, 3.2f},     {ParameterIds::filterPower, 1.0f},
+        {ParameterIds::drivePower, 1.0f}, {ParameterIds::compPower, 1.0f},
+        {ParameterIds::os, 2.0f}};
+    for (const auto& [id, value] : edits)
+        setPlain(source, id, value);
+    flushParametersToTree(source);
+
+    const auto file = presetFolder().getChildFile("Punchy.zvp");
+    source.getPresetManager().savePresetToFile(file);
+
+    auto& sourceState = source.getValueTreeState().state;
+    EXPECT_EQ(sourceState.getProperty("Current_Selected_Preset").toString(), "Punchy");
+    EXPECT_FALSE(static_cast<bool>(sourceState.getProperty("Preset_Has_Been_Modified")));
+
+    GuipluginAudioProcessor target;
+    target.getValueTreeState().state.setProperty("Preset_Has_Been_Modified", true, nullptr);
+    target.getPresetManager().loadPresetFile(file);
+
+    for (const auto& [id, value] : edits)
+        EXPECT_NEAR(plainValue(target, id), plainValue(source, id), 1e-6f) << id;
+    auto& targetState = target.getValueTreeState().state;
+    EXPECT_EQ(targetState.getProperty("Current_Selected_Preset").toString(), "Punchy");
+    EXPECT_FALSE(static_cast<bool>(targetState.getProperty("Preset_Has_Been_Modified")));
+}
+
+TEST_F(PresetManagerTest, PresetKeepsTheNameItWasSavedUnderWhenRenamedOnDisk)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    const auto saved = presetFolder().getChildFile("Original.zvp");
+    manager.savePresetToFile(saved);
+    const auto renamed = presetFolder().getChildFile("Renamed.zvp");
+    ASSERT_TRUE(saved.moveFileTo(renamed));
+
+    processor.getValueTreeState().state.setProperty("Current_Selected_Preset", "Other", nullptr);
+    manager.loadPresetFile(renamed);
+
+    EXPECT_EQ(processor.getValueTreeState().state.getProperty("Current_Selected_Preset").toString(),
+              "Original");
+}
+
+TEST_F(PresetManagerTest, SavingOverAPresetLeavesExactlyOneBlob)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    const auto file = presetFolder().getChildFile("Twice.zvp");
+
+    manager.savePresetToFile(file);
+    setPlain(processor, ParameterIds::knob6, 9.0f);
+    flushParametersToTree(processor);
+    manager.savePresetToFile(file);
+
+    juce::MemoryBlock onDisk;
+    file.loadFileAsData(onDisk);
+    EXPECT_EQ(onDisk, stateOf(processor));
+    // Nothing else is left beside it (no stray temporary file).
+    EXPECT_EQ(presetFolder().findChildFiles(juce::File::findFiles, false, "*").size(), 2);
+}
+
+TEST_F(PresetManagerTest, SaveWithoutFileAsksForOneAndWritesTheAnswer)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    auto log = scriptDialogs(manager);
+    const auto chosen = presetFolder().getChildFile("Chosen.zvp");
+    log->saveAnswers.push_back(chosen);
+
+    manager.savePreset(nullptr, juce::File());
+
+    ASSERT_EQ(log->saveInitialFiles.size(), 1u);
+    EXPECT_EQ(log->saveInitialFiles[0], presetFolder().getChildFile("New Preset.zvp"));
+    EXPECT_EQ(log->patterns[0], "*.zvp");
+    EXPECT_TRUE(chosen.existsAsFile());
+    EXPECT_EQ(parseFile(chosen).getProperty("Current_Selected_Preset").toString(), "Chosen");
+
+    // The next suggestion skips names that are taken, numbered as the framework does.
+    ASSERT_TRUE(presetFolder().getChildFile("New Preset.zvp").create());
+    manager.savePreset(nullptr, juce::File());
+    EXPECT_EQ(log->saveInitialFiles[1].getFileName(), "New Preset(2).zvp");
+}
+
+TEST_F(PresetManagerTest, CancelledSaveDialogChangesNothing)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    auto log = scriptDialogs(manager);
+    auto& state = processor.getValueTreeState().state;
+    state.setProperty("Current_Selected_Preset", "Keep Me", nullptr);
+    state.setProperty("Preset_Has_Been_Modified", true, nullptr);
+    const auto before = presetFolder().findChildFiles(juce::File::findFiles, true, "*");
+
+    manager.savePreset(nullptr, juce::File());
+
+    EXPECT_EQ(log->saveInitialFiles.size(), 1u);
+    EXPECT_EQ(state.getProperty("Current_Selected_Preset").toString(), "Keep Me");
+    EXPECT_TRUE(static_cast<bool>(state.getProperty("Preset_Has_Been_Modified")));
+    EXPECT_EQ(presetFolder().findChildFiles(juce::File::findFiles, true, "*"), before);
+}
+
+// Makes every write past a few bytes fail, as a full disk would, for as long as
+// it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+TEST_F(PresetManagerTest, FailedWriteLeavesTheOldPresetIntact)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    const auto file = presetFolder().getChildFile("Precious.zvp");
+    manager.savePresetToFile(file);
+    juce::MemoryBlock original;
+    file.loadFileAsData(original);
+    ASSERT_GT(original.getSize(), 64u);
+
+    setPlain(processor, ParameterIds::knob6, 21.0f);
+    flushParametersToTree(processor);
+    {
+        const FileSizeLimit limit(16);
+        manager.savePresetToFile(file);
+    }
+
+    juce::MemoryBlock afterwards;
+    file.loadFileAsData(afterwards);
+    EXPECT_EQ(afterwards, original);
+    EXPECT_EQ(presetFolder().findChildFiles(juce::File::findFiles, false, "*").size(), 2)
+        << "the half-written temporary file must not stay behind";
+}
+
+TEST_F(PresetManagerTest, LoadingAMissingFileAsksAndACancelledAskChangesNothing)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    auto log = scriptDialogs(manager);
+    setPlain(processor, ParameterIds::knob6, 12.0f);
+
+    manager.loadPresetFile(presetFolder().getChildFile("Gone.zvp"));
+
+    ASSERT_EQ(log->openInitialFolders.size(), 1u);
+    EXPECT_EQ(log->openInitialFolders[0], presetFolder());
+    EXPECT_EQ(log->patterns[0], "*.zvp");
+    EXPECT_FLOAT_EQ(plainValue(processor, ParameterIds::knob6), 12.0f);
+
+    // Answering the dialog loads the chosen file.
+    log->openAnswers.push_back(presetFolder().getChildFile("Default.zvp"));
+    manager.loadPresetFile(juce::File());
+    EXPECT_FLOAT_EQ(plainValue(processor, ParameterIds::knob6), 0.0f);
+}
+
+TEST_F(PresetManagerTest, LoadPresetAtIndexes)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    auto log = scriptDialogs(manager);
+    setPlain(processor, ParameterIds::knob6, 7.0f);
+    manager.presetFiles.add(presetFolder().getChildFile("Default.zvp"));
+
+    manager.loadPresetAt(-1, nullptr);
+    EXPECT_TRUE(log->openInitialFolders.empty());
+    EXPECT_FLOAT_EQ(plainValue(processor, ParameterIds::knob6), 7.0f);
+
+    manager.loadPresetAt(1, nullptr);
+    EXPECT_EQ(log->openInitialFolders.size(), 1u) << "an index past the list asks for a file";
+
+    manager.loadPresetAt(0, nullptr);
+    EXPECT_FLOAT_EQ(plainValue(processor, ParameterIds::knob6), 0.0f);
+}
+
+TEST_F(PresetManagerTest, UnreadablePresetsChangeNothingAndDoNotHang)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    scriptDialogs(manager);
+    setPlain(processor, ParameterIds::knob6, 5.0f);
+    flushParametersToTree(processor);
+    const auto before = stateOf(processor);
+
+    const auto empty = presetFolder().getChildFile("Empty.zvp");
+    ASSERT_TRUE(empty.create());
+    const auto garbage = presetFolder().getChildFile("Garbage.zvp");
+    // No type name: the first byte ends it.
+    const char noTypeName[] = "\0\x05 not a value tree";
+    ASSERT_TRUE(garbage.replaceWithData(noTypeName, sizeof(noTypeName)));
+    const auto folder = presetFolder().getChildFile("Folder.zvp");
+    ASSERT_TRUE(folder.createDirectory());
+
+    for (const auto& f : {empty, garbage, folder})
+    {
+        manager.loadPresetFile(f);
+        EXPECT_EQ(stateOf(processor), before) << f.getFileName();
+    }
+}
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "GuipluginAudioProcessor.h"
+#include "ParameterIds.h"
+#include "TestSignals.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Small helpers shared by the processor's in-process tests.
+namespace test
+{
+inline juce::RangedAudioParameter& parameter(GuipluginAudioProcessor& p, const char* id)
+{
+    auto* param = p.getValueTreeState().getParameter(id);
+    if (param == nullptr)
+        throw std::runtime_error(std::string("no parameter ") + id);
+    return *param;
+}
+
+// Sets a parameter by its plain value, the way a host or control would.
+inline void set(GuipluginAudioProcessor& p, const char* id, float plainValue)
+{
+    auto& param = parameter(p, id);
+    param.setValueNotifyingHost(param.convertTo0to1(plainValue));
+}
+
+inline float raw(GuipluginAudioProcessor& p, const char* id)
+{
+    return p.getValueTreeState().getRawParameterValue(id)->load();
+}
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+// What a host does before playback: announce the rate and block size, then
+// prepare.
+inline void prepare(GuipluginAudioProcessor& p, double sampleRate, int maxBlock)
+{
+    p.setRateAndBufferSizeDetails(sampleRate, maxBlock);
+    p.prepareToPlay(sampleRate, maxBlock);
+}
+
+inline void apply(GuipluginAudioProcessor& p, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+        set(p, id, value);
+}
+
+inline void setMono(GuipluginAudioProcessor& p)
+{
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add(juce::AudioChannelSet::mono());
+    mono.outputBuses.add(juce::AudioChannelSet::mono());
+    if (!p.setBusesLayout(mono))
+        throw std::runtime_error("mono layout refused");
+}
+
+// Runs a signal through the processor in blocks of the given size, in place, and
+// calls `afterBlock` (if given) with the block's start after each block.
+inline void processInBlocks(GuipluginAudioProcessor& p, juce::AudioBuffer<float>& signal,
+                            int blockSize, const std::function<void(int)>& afterBlock = nullptr)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+    {
+        const int n = std::min(blockSize, signal.getNumSamples() - start);
+        juce::AudioBuffer<float> block(signal.getArrayOfWritePointers(), signal.getNumChannels(),
+                                       start, n);
+        p.processBlock(block, midi);
+        if (afterBlock)
+            afterBlock(start);
+    }
+}
+
+inline bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::memcmp(a.getReadPointer(ch) + i, b.getReadPointer(ch) + i, sizeof(float)) != 0)
+                return false;
+    return true;
+}
+
+inline double decibelsToGain(double dB)
+{
+    return std::pow(10.0, dB / 20.0);
+}
+} // namespace test

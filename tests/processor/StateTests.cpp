@@ -1,0 +1,334 @@
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+const std::pair<const char*, float> editedValues[] = {
+    {"knob2", 3.25f},  {"knob3", 140.0f},      {"knob4", 0.75f},      {"knob5", 64.5f},
+    {"knob6", 17.25f}, {"knob7", 42.5f},       {"knob8", 12.5f},      {"knob9", -12.5f},
+    {"knob10", 6.5f},  {"filter power", 1.0f}, {"drive power", 1.0f}, {"comp power", 1.0f},
+    {"os", 2.0f},
+};
+
+juce::MemoryBlock stateOf(GuipluginAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+juce::MemoryBlock blobOf(const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    tree.writeToStream(out);
+    return block;
+}
+
+void restore(GuipluginAudioProcessor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+}
+
+juce::ValueTree param(const char* id, juce::var value)
+{
+    juce::ValueTree child("PARAM");
+    child.setProperty("id", id, nullptr);
+    if (!value.isVoid())
+        child.setProperty("value", value, nullptr);
+    return child;
+}
+
+void editAll(GuipluginAudioProcessor& p)
+{
+    for (const auto& [id, value] : editedValues)
+        test::set(p, id, value);
+}
+
+// The values as the parameters hold them after snapping to their intervals.
+float editedRaw(const char* id)
+{
+    GuipluginAudioProcessor p;
+    editAll(p);
+    return test::raw(p, id);
+}
+
+void expectEdited(GuipluginAudioProcessor& p)
+{
+    for (const auto& [id, value] : editedValues)
+    {
+        EXPECT_NEAR(test::raw(p, id), value, 1e-4f) << id;
+        EXPECT_EQ(test::raw(p, id), editedRaw(id)) << id;
+    }
+}
+} // namespace
+
+TEST(State, FreshBlobIsTheParameterTree)
+{
+    GuipluginAudioProcessor p;
+    const auto blob = stateOf(p);
+    const auto tree = juce::ValueTree::readFromData(blob.getData(), blob.getSize());
+    ASSERT_TRUE(tree.isValid());
+    EXPECT_EQ(tree.getType().toString(), "Velmora");
+    ASSERT_EQ(tree.getNumChildren(), 13);
+
+    std::set<juce::String> ids;
+    for (const auto& child : tree)
+    {
+        EXPECT_EQ(child.getType().toString(), "PARAM");
+        const auto id = child.getProperty("id").toString();
+        ids.insert(id);
+        auto& parameter = test::parameter(p, id.toRawUTF8());
+        EXPECT_EQ(static_cast<float>(child.getProperty("value")),
+                  parameter.convertFrom0to1(parameter.getDefaultValue()))
+            << id;
+    }
+    EXPECT_EQ(ids.size(), 13u);
+    for (const auto* id : ParameterIds::all)
+        EXPECT_EQ(ids.count(id), 1u) << id;
+}
+
+TEST(State, RoundTripsBetweenInstances)
+{
+    GuipluginAudioProcessor a;
+    editAll(a);
+    a.getValueTreeState().state.setProperty("Current_Selected_Preset", "Punchy", nullptr);
+    a.getValueTreeState().state.setProperty("Preset_Has_Been_Modified", true, nullptr);
+
+    GuipluginAudioProcessor b;
+    restore(b, stateOf(a));
+    expectEdited(b);
+    EXPECT_EQ(b.getValueTreeState().state.getProperty("Current_Selected_Preset").toString(),
+              "Punchy");
+    EXPECT_TRUE(
+        static_cast<bool>(b.getValueTreeState().state.getProperty("Preset_Has_Been_Modified")));
+    EXPECT_EQ(stateOf(a), stateOf(b));
+}
+
+TEST(State, CarriesAnEditMadeJustBeforeTheSave)
+{
+    // Without the flush the tree would still hold the value from before the edit
+    // until the parameter state's timer runs.
+    GuipluginAudioProcessor p;
+    test::set(p, "knob6", 21.5f);
+    const auto blob = stateOf(p);
+    const auto tree = juce::ValueTree::readFromData(blob.getData(), blob.getSize());
+    EXPECT_EQ(static_cast<float>(tree.getChildWithProperty("id", "knob6").getProperty("value")),
+              test::raw(p, "knob6"));
+    EXPECT_NEAR(test::raw(p, "knob6"), 21.5f, 1e-4f);
+}
+
+TEST(State, SaveReplacesWhatTheBlockHeld)
+{
+    GuipluginAudioProcessor p;
+    const auto expected = stateOf(p);
+    juce::MemoryBlock block(expected.getSize() * 4 + 100);
+    block.fillWith(0x5a);
+    p.getStateInformation(block);
+    EXPECT_EQ(block, expected);
+}
+
+TEST(State, IgnoresDataThatIsNoTree)
+{
+    GuipluginAudioProcessor p;
+    editAll(p);
+    const auto before = stateOf(p);
+
+    const char garbage[] = "\0\x05\x01\x02garbage";
+    const auto valid = stateOf(p);
+    p.setStateInformation(nullptr, 100);
+    p.setStateInformation(valid.getData(), 0);
+    p.setStateInformation(valid.getData(), -1);
+    p.setStateInformation(valid.getData(), std::numeric_limits<int>::min());
+    p.setStateInformation(garbage, static_cast<int>(sizeof(garbage)));
+
+    expectEdited(p);
+    EXPECT_EQ(stateOf(p), before);
+}
+
+TEST(State, TakesAnyValidTreeAndKeepsWhatItDoesNotMention)
+{
+    GuipluginAudioProcessor p;
+    editAll(p);
+    p.getValueTreeState().state.setProperty("Current_Selected_Preset", "Mine", nullptr);
+
+    // Another plug-in's tree: no parameter matches, so every value stays, but the
+    // root and its properties are now that tree's.
+    juce::ValueTree other("SomethingElse");
+    other.setProperty("colour", "blue", nullptr);
+    restore(p, blobOf(other));
+    expectEdited(p);
+    EXPECT_EQ(p.getValueTreeState().state.getType().toString(), "SomethingElse");
+    EXPECT_FALSE(p.getValueTreeState().state.hasProperty("Current_Selected_Preset"));
+    EXPECT_EQ(p.getValueTreeState().state.getNumChildren(), 13);
+
+    // A child without a value resets its parameter; an unknown ID changes nothing;
+    // absent parameters keep their values.
+    juce::ValueTree partial("Velmora");
+    partial.appendChild(param("knob6", {}), nullptr);
+    partial.appendChild(param("knob9", 7.5), nullptr);
+    partial.appendChild(param("knob99", 3.0), nullptr);
+    restore(p, blobOf(partial));
+    EXPECT_EQ(test::raw(p, "knob6"), 0.0f);
+    EXPECT_EQ(test::raw(p, "knob9"), 7.5f);
+    EXPECT_EQ(test::raw(p, "knob2"), editedRaw("knob2"));
+    EXPECT_EQ(test::raw(p, "os"), 2.0f);
+}
+
+TEST(State, RefusesATreeWithAParameterValueThatIsNotANumber)
+{
+    GuipluginAudioProcessor p;
+    editAll(p);
+    const auto before = stateOf(p);
+
+    juce::ValueTree tree("Velmora");
+    tree.appendChild(param("knob9", 1.0), nullptr);
+    tree.appendChild(param("knob6", std::numeric_limits<double>::quiet_NaN()), nullptr);
+    restore(p, blobOf(tree));
+    EXPECT_EQ(stateOf(p), before);
+
+    // A value that is merely out of range is the parameter's business: it clamps.
+    juce::ValueTree loud("Velmora");
+    loud.appendChild(param("knob6", std::numeric_limits<double>::infinity()), nullptr);
+    restore(p, blobOf(loud));
+    EXPECT_EQ(test::raw(p, "knob6"), 30.0f);
+}
+
+namespace
+{
+void appendCompressedInt(juce::MemoryOutputStream& out, int value)
+{
+    out.writeCompressedInt(value);
+}
+
+struct CorruptBlob
+{
+    const char* what;
+    std::function<void(juce::MemoryOutputStream&)> write;
+};
+} // namespace
+
+// Counts and sizes inside the data that the framework's reader would trust:
+// each would make it allocate gigabytes, loop for a very long time or recurse
+// off the stack.
+TEST(State, IgnoresBlobsWhoseCountsCannotBeTrue)
+{
+    const CorruptBlob blobs[] = {
+        {"two billion properties",
+         [](auto& out)
+         {
+             out.writeString("Velmora");
+             appendCompressedInt(out, std::numeric_limits<int>::max());
+             out.writeString("x");
+         }},
+        {"two billion children",
+         [](auto& out)
+         {
+             out.writeString("Velmora");
+             appendCompressedInt(out, 0);
+             appendCompressedInt(out, std::numeric_limits<int>::max());
+         }},
+        {"a two-gigabyte binary value",
+         [](auto& out)
+         {
+             out.writeString("Velmora");
+             appendCompressedInt(out, 1);
+             out.writeString("blob");
+             appendCompressedInt(out, std::numeric_limits<int>::max());
+             out.writeByte(8);
+             out.writeString("short");
+         }},
+        {"an array of two billion items",
+         [](auto& out)
+         {
+             out.writeString("Velmora");
+             appendCompressedInt(out, 1);
+             out.writeString("list");
+             appendCompressedInt(out, 5);
+             out.writeByte(7);
+             appendCompressedInt(out, std::numeric_limits<int>::max());
+         }},
+        {"children nested a hundred thousand deep",
+         [](auto& out)
+         {
+             for (int i = 0; i < 100000; ++i)
+             {
+                 out.writeString("Velmora");
+                 appendCompressedInt(out, 0);
+                 appendCompressedInt(out, 1);
+             }
+         }},
+        {"arrays nested a hundred thousand deep",
+         [](auto& out)
+         {
+             out.writeString("Velmora");
+             appendCompressedInt(out, 1);
+             out.writeString("list");
+             for (int i = 0; i < 100000; ++i)
+             {
+                 appendCompressedInt(out, 3);
+                 out.writeByte(7);
+                 appendCompressedInt(out, 1);
+             }
+         }},
+        {"a hundred thousand properties on one node",
+         [](auto& out)
+         {
+             out.writeString("Velmora");
+             appendCompressedInt(out, 100000);
+             for (int i = 0; i < 100000; ++i)
+             {
+                 out.writeString("p" + juce::String(i));
+                 appendCompressedInt(out, 1);
+                 out.writeByte(2);
+             }
+             appendCompressedInt(out, 0);
+         }},
+    };
+
+    GuipluginAudioProcessor p;
+    editAll(p);
+    const auto before = stateOf(p);
+    for (const auto& blob : blobs)
+    {
+        juce::MemoryBlock data;
+        {
+            juce::MemoryOutputStream out(data, false);
+            blob.write(out);
+        }
+        restore(p, data);
+        EXPECT_EQ(stateOf(p), before) << blob.what;
+    }
+}
+
+TEST(State, EveryTruncationOfARealBlobIsHandled)
+{
+    GuipluginAudioProcessor source;
+    editAll(source);
+    source.getValueTreeState().state.setProperty("Current_Selected_Preset", "Cut", nullptr);
+    const auto blob = stateOf(source);
+
+    // A cut-off blob still parses to a tree as far as it goes; the parameters
+    // that it covers completely come through, the rest keep their values or fall
+    // back to their defaults. None of it may crash or leave a parameter outside
+    // its range.
+    for (size_t length = 0; length <= blob.getSize(); ++length)
+    {
+        GuipluginAudioProcessor p;
+        p.setStateInformation(blob.getData(), static_cast<int>(length));
+        for (const auto* id : ParameterIds::all)
+        {
+            auto& parameter = test::parameter(p, id);
+            const auto range = parameter.getNormalisableRange();
+            const float v = test::raw(p, id);
+            EXPECT_TRUE(v >= range.start && v <= range.end) << id << " at length " << length;
+        }
+    }
+
+    GuipluginAudioProcessor whole;
+    restore(whole, blob);
+    expectEdited(whole);
+}

@@ -1,0 +1,13 @@
+#include "IsolatedHome.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    const IsolatedHome home;
+    testing::InitGoogleTest(&argc, argv);
+    const juce::ScopedJuceInitialiser_GUI framework;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,94 @@
+// Writes the fuzzer's seed corpus from the real processor: its own state blobs
+// in several shapes, and trees that exercise the restore's other paths.
+//
+//   velmora_state_seed_corpus <folder>
+#include "GuipluginAudioProcessor.h"
+#include "IsolatedHome.h"
+#include "ParameterIds.h"
+
+#include <iostream>
+
+namespace
+{
+juce::MemoryBlock stateOf(GuipluginAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+juce::MemoryBlock blobOf(const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    tree.writeToStream(out);
+    return block;
+}
+
+void set(GuipluginAudioProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.getValueTreeState().getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: " << argv[0] << " <folder>\n";
+        return 2;
+    }
+    const IsolatedHome home;
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const juce::File folder(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
+    folder.createDirectory();
+
+    auto write = [&](const char* name, const juce::MemoryBlock& data)
+    { folder.getChildFile(name).replaceWithData(data.getData(), data.getSize()); };
+
+    GuipluginAudioProcessor p;
+    write("default-state", stateOf(p));
+
+    set(p, ParameterIds::knob5, 64.5f);
+    set(p, ParameterIds::knob6, 18.0f);
+    set(p, ParameterIds::knob9, -6.5f);
+    set(p, ParameterIds::filterPower, 1.0f);
+    set(p, ParameterIds::os, 3.0f);
+    p.getValueTreeState().state.setProperty("Current_Selected_Preset", "Drums Bus", nullptr);
+    p.getValueTreeState().state.setProperty("Preset_Has_Been_Modified", true, nullptr);
+    const auto edited = stateOf(p);
+    write("edited-state", edited);
+    write("truncated-state", juce::MemoryBlock(edited.getData(), edited.getSize() / 2));
+
+    auto tree = p.getValueTreeState().copyState();
+    juce::ValueTree extra("EditorSettings");
+    extra.setProperty("sizeRatio", 1.25, nullptr);
+    extra.setProperty("blob", juce::var(juce::MemoryBlock("abc", 3)), nullptr);
+    juce::Array<juce::var> list{1, 2.5, "three", juce::var(juce::int64(4) << 40)};
+    extra.setProperty("list", list, nullptr);
+    juce::ValueTree nested("Nested");
+    nested.appendChild(juce::ValueTree("Deeper"), nullptr);
+    extra.appendChild(nested, nullptr);
+    tree.appendChild(extra, nullptr);
+    write("state-with-extra-children", blobOf(tree));
+
+    juce::ValueTree partial("Velmora");
+    juce::ValueTree noValue("PARAM");
+    noValue.setProperty("id", "knob6", nullptr);
+    partial.appendChild(noValue, nullptr);
+    juce::ValueTree unknown("PARAM");
+    unknown.setProperty("id", "knob1", nullptr);
+    unknown.setProperty("value", 3.0, nullptr);
+    partial.appendChild(unknown, nullptr);
+    juce::ValueTree text("PARAM");
+    text.setProperty("id", "knob9", nullptr);
+    text.setProperty("value", "12.5", nullptr);
+    partial.appendChild(text, nullptr);
+    write("partial-tree", blobOf(partial));
+
+    juce::ValueTree other("SomeOtherPlugin");
+    other.setProperty("version", 3, nullptr);
+    write("other-plugin-tree", blobOf(other));
+    return 0;
+}

@@ -1,0 +1,75 @@
+// Feeds arbitrary bytes to the processor's state restore, the way hosts, old
+// sessions and preset files do. Nothing may crash, hang or run out of memory; a
+// blob that the parameter state cannot take as a tree must leave the state as it
+// was; whatever is restored must leave every parameter inside its range and
+// still process audio.
+#include "GuipluginAudioProcessor.h"
+#include "IsolatedHome.h"
+#include "ParameterIds.h"
+#include "StateBlobGuard.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+struct Harness
+{
+    Harness()
+    {
+        processor.setRateAndBufferSizeDetails(48000.0, 64);
+        processor.prepareToPlay(48000.0, 64);
+    }
+
+    IsolatedHome home;
+    juce::ScopedJuceInitialiser_GUI framework;
+    GuipluginAudioProcessor processor;
+    juce::AudioBuffer<float> block{2, 64};
+    juce::MidiBuffer midi;
+};
+
+Harness* harness = nullptr;
+
+juce::MemoryBlock stateOf(GuipluginAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    harness = new Harness();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        return 0;
+    auto& p = harness->processor;
+    const auto before = stateOf(p);
+
+    p.setStateInformation(data, static_cast<int>(size));
+
+    const bool takeable = size > 0 && StateBlobGuard::isSafeToParse(data, size) &&
+                          juce::ValueTree::readFromData(data, size).isValid();
+    if (!takeable && stateOf(p) != before)
+        std::abort();
+
+    for (const auto* id : ParameterIds::all)
+    {
+        auto* parameter = p.getValueTreeState().getParameter(id);
+        const float v = p.getValueTreeState().getRawParameterValue(id)->load();
+        const auto& range = parameter->getNormalisableRange();
+        if (!(v >= range.start && v <= range.end))
+            std::abort();
+    }
+
+    harness->block.clear();
+    harness->block.setSample(0, 0, 0.5f);
+    p.processBlock(harness->block, harness->midi);
+    return 0;
+}
