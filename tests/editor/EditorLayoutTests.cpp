@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <typeinfo>
+#include <vector>
 
 using namespace editortest;
 
@@ -139,8 +139,8 @@ TEST_F(EditorTest, ResizingKeepsTheAspectRatioWithinTheLimits)
 
 TEST_F(EditorTest, BackgroundIsDrawnWholeAndOpaqueAtBaseSize)
 {
-    const auto background = resource(BinaryData::BG3_png, BinaryData::BG3_pngSize)
-                                .convertedToFormat(juce::Image::ARGB);
+    const auto background =
+        resource(BinaryData::BG3_png, BinaryData::BG3_pngSize).convertedToFormat(juce::Image::ARGB);
     auto& e = open();
     const auto image = render(e);
 
@@ -163,8 +163,8 @@ TEST_F(EditorTest, BackgroundIsDrawnWholeAndOpaqueAtBaseSize)
 
 TEST_F(EditorTest, BackgroundIsStretchedOverTheWholeWindow)
 {
-    const auto background = resource(BinaryData::BG3_png, BinaryData::BG3_pngSize)
-                                .convertedToFormat(juce::Image::ARGB);
+    const auto background =
+        resource(BinaryData::BG3_png, BinaryData::BG3_pngSize).convertedToFormat(juce::Image::ARGB);
 
     for (const float scale : {0.5f, 1.5f})
     {

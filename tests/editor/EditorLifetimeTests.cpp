@@ -71,7 +71,10 @@ TEST_F(WindowTest, OpeningAndClosingWhileAudioRunsLeavesNothingBehind)
 
     for (int opening = 0; opening < 40; ++opening)
     {
-        auto window = std::make_unique<Editor>(processor);
+        // As the plug-in layers do it: the processor makes the window, and is
+        // told before the window goes.
+        std::unique_ptr<juce::AudioProcessorEditor> window(processor.createEditorIfNeeded());
+        ASSERT_NE(dynamic_cast<Editor*>(window.get()), nullptr);
         window->addToDesktop(0);
         window->setTopLeftPosition(60, 40);
         window->setVisible(true);
@@ -79,7 +82,9 @@ TEST_F(WindowTest, OpeningAndClosingWhileAudioRunsLeavesNothingBehind)
         // Long enough for the meters' timers to read and repaint several times.
         pump(opening % 4 == 0 ? 150 : 40);
 
+        processor.editorBeingDeleted(window.get());
         window.reset();
+        EXPECT_EQ(processor.getActiveEditor(), nullptr);
     }
 
     pump(100);

@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <memory>
 
+// libFuzzer's entry points.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 namespace
 {
 struct Harness
