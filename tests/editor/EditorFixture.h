@@ -6,6 +6,7 @@
 #include "GuipluginAudioProcessorEditor.h"
 #include "MeterComponent.h"
 #include "PresetBox.h"
+#include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,18 +86,17 @@ inline juce::ComboBox& oversamplingBox(juce::Component& editor)
 
 inline juce::RangedAudioParameter& parameter(GuipluginAudioProcessor& p, const char* id)
 {
-    return *p.getValueTreeState().getParameter(id);
+    return test::parameter(p, id);
 }
 
 inline float plainValue(GuipluginAudioProcessor& p, const char* id)
 {
-    return p.getValueTreeState().getRawParameterValue(id)->load();
+    return test::raw(p, id);
 }
 
 inline void setPlainValue(GuipluginAudioProcessor& p, const char* id, float value)
 {
-    auto& param = parameter(p, id);
-    param.setValueNotifyingHost(param.convertTo0to1(value));
+    test::set(p, id, value);
 }
 
 // A processor with a fresh settings file, and its window.

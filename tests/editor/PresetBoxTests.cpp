@@ -37,7 +37,7 @@ protected:
     juce::File writePreset(const juce::String& relativePath, float threshold)
     {
         GuipluginAudioProcessor other;
-        setPlain(other, ParameterIds::knob6, threshold);
+        test::set(other, ParameterIds::knob6, threshold);
         flushParametersToTree(other);
         const auto file = presetFolder().getChildFile(relativePath);
         file.getParentDirectory().createDirectory();
@@ -45,7 +45,7 @@ protected:
         return file;
     }
 
-    float threshold() { return plainValue(*processor, ParameterIds::knob6); }
+    float threshold() { return test::raw(*processor, ParameterIds::knob6); }
 
     std::vector<juce::String> itemTexts(const PresetBox& box)
     {
@@ -100,7 +100,7 @@ TEST_F(PresetBoxTest, MenuListsSubFoldersFirstThenSortedPresetsInDepthFirstOrder
 
 TEST_F(PresetBoxTest, OpeningShowsTheCurrentPresetAndLoadsNothing)
 {
-    setPlain(*processor, ParameterIds::knob6, 11.0f);
+    test::set(*processor, ParameterIds::knob6, 11.0f);
     PresetBox box(manager());
     pumpMessages();
 
@@ -137,7 +137,7 @@ TEST_F(PresetBoxTest, ChoosingAnItemLoadsItWithoutAMarkAndTheFirstEditMarksIt)
 {
     writePreset("Loud.zvp", 24.0f);
     PresetBox box(manager());
-    setPlain(*processor, ParameterIds::knob6, 3.0f);
+    test::set(*processor, ParameterIds::knob6, 3.0f);
     flushParametersToTree(*processor);
     ASSERT_EQ(box.getText(), "Default*");
 
@@ -148,7 +148,7 @@ TEST_F(PresetBoxTest, ChoosingAnItemLoadsItWithoutAMarkAndTheFirstEditMarksIt)
     EXPECT_EQ(box.getText(), "Loud");
     EXPECT_FALSE(static_cast<bool>(state().getProperty("Preset_Has_Been_Modified")));
 
-    setPlain(*processor, ParameterIds::knob9, 4.0f);
+    test::set(*processor, ParameterIds::knob9, 4.0f);
     flushParametersToTree(*processor);
 
     EXPECT_EQ(box.getText(), "Loud*");
@@ -181,7 +181,7 @@ TEST_F(PresetBoxTest, EmptyListNextDoesNothingAndPreviousSelectsNothing)
     presetFolder().getChildFile("Default.zvp").deleteFile();
     PresetBox box(manager());
     ASSERT_EQ(box.getNumItems(), 0);
-    setPlain(*processor, ParameterIds::knob6, 6.0f);
+    test::set(*processor, ParameterIds::knob6, 6.0f);
 
     box.selectNextPreset();
     box.selectPreviousPreset();
@@ -218,7 +218,7 @@ TEST_F(PresetBoxTest, DeleteRemovesTheSelectedPresetAndDeselects)
 TEST_F(PresetBoxTest, SaveWritesThroughTheDialogAndSelectsTheNewPreset)
 {
     PresetBox box(manager());
-    setPlain(*processor, ParameterIds::knob6, 14.0f);
+    test::set(*processor, ParameterIds::knob6, 14.0f);
     flushParametersToTree(*processor);
     dialogLog->saveAnswers.push_back(presetFolder().getChildFile("Fresh.zvp"));
 
@@ -227,14 +227,14 @@ TEST_F(PresetBoxTest, SaveWritesThroughTheDialogAndSelectsTheNewPreset)
 
     EXPECT_EQ(box.getText(), "Fresh");
     EXPECT_EQ(box.getSelectedItemIndex(), 1);
-    EXPECT_FLOAT_EQ(plainValue(*processor, ParameterIds::knob6), 14.0f);
+    EXPECT_FLOAT_EQ(test::raw(*processor, ParameterIds::knob6), 14.0f);
     EXPECT_EQ(parseFile(presetFolder().getChildFile("Fresh.zvp"))
                   .getProperty("Current_Selected_Preset")
                   .toString(),
               "Fresh");
 
     // A cancelled dialog keeps the name and the mark.
-    setPlain(*processor, ParameterIds::knob6, 15.0f);
+    test::set(*processor, ParameterIds::knob6, 15.0f);
     flushParametersToTree(*processor);
     ASSERT_EQ(box.getText(), "Fresh*");
     box.saveCurrentPreset();

@@ -19,13 +19,6 @@ protected:
     }
 };
 
-juce::MemoryBlock stateOf(GuipluginAudioProcessor& p)
-{
-    juce::MemoryBlock blob;
-    p.getStateInformation(blob);
-    return blob;
-}
-
 TEST_F(PresetManagerTest, FirstStartCreatesFolderAndDefaultPresetWithDefaultState)
 {
     ASSERT_FALSE(presetFolder().exists());
@@ -39,7 +32,7 @@ TEST_F(PresetManagerTest, FirstStartCreatesFolderAndDefaultPresetWithDefaultStat
     // The preset is exactly the state blob of a freshly built processor.
     juce::MemoryBlock onDisk;
     defaultFile.loadFileAsData(onDisk);
-    EXPECT_EQ(onDisk, stateOf(processor));
+    EXPECT_EQ(onDisk, test::stateOf(processor));
 
     const auto tree = parseFile(defaultFile);
     EXPECT_EQ(tree.getType().toString(), "Velmora");
@@ -73,7 +66,7 @@ TEST_F(PresetManagerTest, SaveThenLoadRoundTripsEveryParameterAndBothProperties)
         {ParameterIds::drivePower, 1.0f}, {ParameterIds::compPower, 1.0f},
         {ParameterIds::os, 2.0f}};
     for (const auto& [id, value] : edits)
-        setPlain(source, id, value);
+        test::set(source, id, value);
     flushParametersToTree(source);
 
     const auto file = presetFolder().getChildFile("Punchy.zvp");
@@ -88,7 +81,7 @@ TEST_F(PresetManagerTest, SaveThenLoadRoundTripsEveryParameterAndBothProperties)
     target.getPresetManager().loadPresetFile(file);
 
     for (const auto& [id, value] : edits)
-        EXPECT_NEAR(plainValue(target, id), plainValue(source, id), 1e-6f) << id;
+        EXPECT_NEAR(test::raw(target, id), test::raw(source, id), 1e-6f) << id;
     auto& targetState = target.getValueTreeState().state;
     EXPECT_EQ(targetState.getProperty("Current_Selected_Preset").toString(), "Punchy");
     EXPECT_FALSE(static_cast<bool>(targetState.getProperty("Preset_Has_Been_Modified")));
@@ -117,13 +110,13 @@ TEST_F(PresetManagerTest, SavingOverAPresetLeavesExactlyOneBlob)
     const auto file = presetFolder().getChildFile("Twice.zvp");
 
     manager.savePresetToFile(file);
-    setPlain(processor, ParameterIds::knob6, 9.0f);
+    test::set(processor, ParameterIds::knob6, 9.0f);
     flushParametersToTree(processor);
     manager.savePresetToFile(file);
 
     juce::MemoryBlock onDisk;
     file.loadFileAsData(onDisk);
-    EXPECT_EQ(onDisk, stateOf(processor));
+    EXPECT_EQ(onDisk, test::stateOf(processor));
     // Nothing else is left beside it (no stray temporary file).
     EXPECT_EQ(presetFolder().findChildFiles(juce::File::findFiles, false, "*").size(), 2);
 }
@@ -202,7 +195,7 @@ TEST_F(PresetManagerTest, FailedWriteLeavesTheOldPresetIntact)
     file.loadFileAsData(original);
     ASSERT_GT(original.getSize(), 64u);
 
-    setPlain(processor, ParameterIds::knob6, 21.0f);
+    test::set(processor, ParameterIds::knob6, 21.0f);
     flushParametersToTree(processor);
     {
         const FileSizeLimit limit(16);
@@ -221,19 +214,19 @@ TEST_F(PresetManagerTest, LoadingAMissingFileAsksAndACancelledAskChangesNothing)
     GuipluginAudioProcessor processor;
     auto& manager = processor.getPresetManager();
     auto log = scriptDialogs(manager);
-    setPlain(processor, ParameterIds::knob6, 12.0f);
+    test::set(processor, ParameterIds::knob6, 12.0f);
 
     manager.loadPresetFile(presetFolder().getChildFile("Gone.zvp"));
 
     ASSERT_EQ(log->openInitialFolders.size(), 1u);
     EXPECT_EQ(log->openInitialFolders[0], presetFolder());
     EXPECT_EQ(log->patterns[0], "*.zvp");
-    EXPECT_FLOAT_EQ(plainValue(processor, ParameterIds::knob6), 12.0f);
+    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 12.0f);
 
     // Answering the dialog loads the chosen file.
     log->openAnswers.push_back(presetFolder().getChildFile("Default.zvp"));
     manager.loadPresetFile(juce::File());
-    EXPECT_FLOAT_EQ(plainValue(processor, ParameterIds::knob6), 0.0f);
+    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 0.0f);
 }
 
 TEST_F(PresetManagerTest, LoadPresetAtIndexes)
@@ -241,18 +234,18 @@ TEST_F(PresetManagerTest, LoadPresetAtIndexes)
     GuipluginAudioProcessor processor;
     auto& manager = processor.getPresetManager();
     auto log = scriptDialogs(manager);
-    setPlain(processor, ParameterIds::knob6, 7.0f);
+    test::set(processor, ParameterIds::knob6, 7.0f);
     manager.presetFiles.add(presetFolder().getChildFile("Default.zvp"));
 
     manager.loadPresetAt(-1, nullptr);
     EXPECT_TRUE(log->openInitialFolders.empty());
-    EXPECT_FLOAT_EQ(plainValue(processor, ParameterIds::knob6), 7.0f);
+    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 7.0f);
 
     manager.loadPresetAt(1, nullptr);
     EXPECT_EQ(log->openInitialFolders.size(), 1u) << "an index past the list asks for a file";
 
     manager.loadPresetAt(0, nullptr);
-    EXPECT_FLOAT_EQ(plainValue(processor, ParameterIds::knob6), 0.0f);
+    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 0.0f);
 }
 
 TEST_F(PresetManagerTest, UnreadablePresetsChangeNothingAndDoNotHang)
@@ -260,9 +253,9 @@ TEST_F(PresetManagerTest, UnreadablePresetsChangeNothingAndDoNotHang)
     GuipluginAudioProcessor processor;
     auto& manager = processor.getPresetManager();
     scriptDialogs(manager);
-    setPlain(processor, ParameterIds::knob6, 5.0f);
+    test::set(processor, ParameterIds::knob6, 5.0f);
     flushParametersToTree(processor);
-    const auto before = stateOf(processor);
+    const auto before = test::stateOf(processor);
 
     const auto empty = presetFolder().getChildFile("Empty.zvp");
     ASSERT_TRUE(empty.create());
@@ -276,7 +269,7 @@ TEST_F(PresetManagerTest, UnreadablePresetsChangeNothingAndDoNotHang)
     for (const auto& f : {empty, garbage, folder})
     {
         manager.loadPresetFile(f);
-        EXPECT_EQ(stateOf(processor), before) << f.getFileName();
+        EXPECT_EQ(test::stateOf(processor), before) << f.getFileName();
     }
 }
 } // namespace

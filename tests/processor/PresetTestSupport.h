@@ -4,6 +4,7 @@
 #include "ParameterIds.h"
 #include "PresetFileDialogs.h"
 #include "ProcessorPresetManager.h"
+#include "ProcessorTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,8 +15,14 @@
 namespace juce
 {
 // Readable failure messages for files and texts.
-inline void PrintTo(const File& file, std::ostream* os) { *os << file.getFullPathName(); }
-inline void PrintTo(const String& text, std::ostream* os) { *os << '"' << text << '"'; }
+inline void PrintTo(const File& file, std::ostream* os)
+{
+    *os << file.getFullPathName();
+}
+inline void PrintTo(const String& text, std::ostream* os)
+{
+    *os << '"' << text << '"';
+}
 } // namespace juce
 
 // Answers the preset dialogs from a script and records what was asked.
@@ -68,18 +75,6 @@ inline juce::File presetFolder()
 {
     return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
         .getChildFile("FennicVale/Presets/Velmora");
-}
-
-// Sets a parameter by its plain value, as a host or a control would.
-inline void setPlain(GuipluginAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.getValueTreeState().getParameter(id);
-    param->setValueNotifyingHost(param->convertTo0to1(plain));
-}
-
-inline float plainValue(GuipluginAudioProcessor& p, const char* id)
-{
-    return p.getValueTreeState().getRawParameterValue(id)->load();
 }
 
 // The parameter state copies changed values into its tree on a timer; copying

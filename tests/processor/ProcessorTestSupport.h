@@ -36,6 +36,23 @@ inline float raw(GuipluginAudioProcessor& p, const char* id)
     return p.getValueTreeState().getRawParameterValue(id)->load();
 }
 
+// The blob a host would store for the processor now.
+inline juce::MemoryBlock stateOf(GuipluginAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+// A tree in the state blob's format.
+inline juce::MemoryBlock blobOf(const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    tree.writeToStream(out);
+    return block;
+}
+
 using Settings = std::vector<std::pair<const char*, float>>;
 
 // What a host does before playback: announce the rate and block size, then

@@ -13,21 +13,6 @@ const std::pair<const char*, float> editedValues[] = {
     {"os", 2.0f},
 };
 
-juce::MemoryBlock stateOf(GuipluginAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
-
-juce::MemoryBlock blobOf(const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    tree.writeToStream(out);
-    return block;
-}
-
 void restore(GuipluginAudioProcessor& p, const juce::MemoryBlock& blob)
 {
     p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
@@ -69,7 +54,7 @@ void expectEdited(GuipluginAudioProcessor& p)
 TEST(State, FreshBlobIsTheParameterTree)
 {
     GuipluginAudioProcessor p;
-    const auto blob = stateOf(p);
+    const auto blob = test::stateOf(p);
     const auto tree = juce::ValueTree::readFromData(blob.getData(), blob.getSize());
     ASSERT_TRUE(tree.isValid());
     EXPECT_EQ(tree.getType().toString(), "Velmora");
@@ -99,13 +84,13 @@ TEST(State, RoundTripsBetweenInstances)
     a.getValueTreeState().state.setProperty("Preset_Has_Been_Modified", true, nullptr);
 
     GuipluginAudioProcessor b;
-    restore(b, stateOf(a));
+    restore(b, test::stateOf(a));
     expectEdited(b);
     EXPECT_EQ(b.getValueTreeState().state.getProperty("Current_Selected_Preset").toString(),
               "Punchy");
     EXPECT_TRUE(
         static_cast<bool>(b.getValueTreeState().state.getProperty("Preset_Has_Been_Modified")));
-    EXPECT_EQ(stateOf(a), stateOf(b));
+    EXPECT_EQ(test::stateOf(a), test::stateOf(b));
 }
 
 TEST(State, CarriesAnEditMadeJustBeforeTheSave)
@@ -114,7 +99,7 @@ TEST(State, CarriesAnEditMadeJustBeforeTheSave)
     // until the parameter state's timer runs.
     GuipluginAudioProcessor p;
     test::set(p, "knob6", 21.5f);
-    const auto blob = stateOf(p);
+    const auto blob = test::stateOf(p);
     const auto tree = juce::ValueTree::readFromData(blob.getData(), blob.getSize());
     EXPECT_EQ(static_cast<float>(tree.getChildWithProperty("id", "knob6").getProperty("value")),
               test::raw(p, "knob6"));
@@ -124,7 +109,7 @@ TEST(State, CarriesAnEditMadeJustBeforeTheSave)
 TEST(State, SaveReplacesWhatTheBlockHeld)
 {
     GuipluginAudioProcessor p;
-    const auto expected = stateOf(p);
+    const auto expected = test::stateOf(p);
     juce::MemoryBlock block(expected.getSize() * 4 + 100);
     block.fillWith(0x5a);
     p.getStateInformation(block);
@@ -135,10 +120,10 @@ TEST(State, IgnoresDataThatIsNoTree)
 {
     GuipluginAudioProcessor p;
     editAll(p);
-    const auto before = stateOf(p);
+    const auto before = test::stateOf(p);
 
     const char garbage[] = "\0\x05\x01\x02garbage";
-    const auto valid = stateOf(p);
+    const auto valid = test::stateOf(p);
     p.setStateInformation(nullptr, 100);
     p.setStateInformation(valid.getData(), 0);
     p.setStateInformation(valid.getData(), -1);
@@ -146,7 +131,7 @@ TEST(State, IgnoresDataThatIsNoTree)
     p.setStateInformation(garbage, static_cast<int>(sizeof(garbage)));
 
     expectEdited(p);
-    EXPECT_EQ(stateOf(p), before);
+    EXPECT_EQ(test::stateOf(p), before);
 }
 
 TEST(State, TakesAnyValidTreeAndKeepsWhatItDoesNotMention)
@@ -159,7 +144,7 @@ TEST(State, TakesAnyValidTreeAndKeepsWhatItDoesNotMention)
     // root and its properties are now that tree's.
     juce::ValueTree other("SomethingElse");
     other.setProperty("colour", "blue", nullptr);
-    restore(p, blobOf(other));
+    restore(p, test::blobOf(other));
     expectEdited(p);
     EXPECT_EQ(p.getValueTreeState().state.getType().toString(), "SomethingElse");
     EXPECT_FALSE(p.getValueTreeState().state.hasProperty("Current_Selected_Preset"));
@@ -171,7 +156,7 @@ TEST(State, TakesAnyValidTreeAndKeepsWhatItDoesNotMention)
     partial.appendChild(param("knob6", {}), nullptr);
     partial.appendChild(param("knob9", 7.5), nullptr);
     partial.appendChild(param("knob99", 3.0), nullptr);
-    restore(p, blobOf(partial));
+    restore(p, test::blobOf(partial));
     EXPECT_EQ(test::raw(p, "knob6"), 0.0f);
     EXPECT_EQ(test::raw(p, "knob9"), 7.5f);
     EXPECT_EQ(test::raw(p, "knob2"), editedRaw("knob2"));
@@ -182,18 +167,18 @@ TEST(State, RefusesATreeWithAParameterValueThatIsNotANumber)
 {
     GuipluginAudioProcessor p;
     editAll(p);
-    const auto before = stateOf(p);
+    const auto before = test::stateOf(p);
 
     juce::ValueTree tree("Velmora");
     tree.appendChild(param("knob9", 1.0), nullptr);
     tree.appendChild(param("knob6", std::numeric_limits<double>::quiet_NaN()), nullptr);
-    restore(p, blobOf(tree));
-    EXPECT_EQ(stateOf(p), before);
+    restore(p, test::blobOf(tree));
+    EXPECT_EQ(test::stateOf(p), before);
 
     // A value that is merely out of range is the parameter's business: it clamps.
     juce::ValueTree loud("Velmora");
     loud.appendChild(param("knob6", std::numeric_limits<double>::infinity()), nullptr);
-    restore(p, blobOf(loud));
+    restore(p, test::blobOf(loud));
     EXPECT_EQ(test::raw(p, "knob6"), 30.0f);
 }
 
@@ -291,7 +276,7 @@ TEST(State, IgnoresBlobsWhoseCountsCannotBeTrue)
 
     GuipluginAudioProcessor p;
     editAll(p);
-    const auto before = stateOf(p);
+    const auto before = test::stateOf(p);
     for (const auto& blob : blobs)
     {
         juce::MemoryBlock data;
@@ -300,7 +285,7 @@ TEST(State, IgnoresBlobsWhoseCountsCannotBeTrue)
             blob.write(out);
         }
         restore(p, data);
-        EXPECT_EQ(stateOf(p), before) << blob.what;
+        EXPECT_EQ(test::stateOf(p), before) << blob.what;
     }
 }
 
@@ -309,7 +294,7 @@ TEST(State, EveryTruncationOfARealBlobIsHandled)
     GuipluginAudioProcessor source;
     editAll(source);
     source.getValueTreeState().state.setProperty("Current_Selected_Preset", "Cut", nullptr);
-    const auto blob = stateOf(source);
+    const auto blob = test::stateOf(source);
 
     // A cut-off blob still parses to a tree as far as it goes; the parameters
     // that it covers completely come through, the rest keep their values or fall

@@ -5,32 +5,9 @@
 #include "GuipluginAudioProcessor.h"
 #include "IsolatedHome.h"
 #include "ParameterIds.h"
+#include "ProcessorTestSupport.h"
 
 #include <iostream>
-
-namespace
-{
-juce::MemoryBlock stateOf(GuipluginAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
-
-juce::MemoryBlock blobOf(const juce::ValueTree& tree)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    tree.writeToStream(out);
-    return block;
-}
-
-void set(GuipluginAudioProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.getValueTreeState().getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,16 +25,16 @@ int main(int argc, char** argv)
     { folder.getChildFile(name).replaceWithData(data.getData(), data.getSize()); };
 
     GuipluginAudioProcessor p;
-    write("default-state", stateOf(p));
+    write("default-state", test::stateOf(p));
 
-    set(p, ParameterIds::knob5, 64.5f);
-    set(p, ParameterIds::knob6, 18.0f);
-    set(p, ParameterIds::knob9, -6.5f);
-    set(p, ParameterIds::filterPower, 1.0f);
-    set(p, ParameterIds::os, 3.0f);
+    test::set(p, ParameterIds::knob5, 64.5f);
+    test::set(p, ParameterIds::knob6, 18.0f);
+    test::set(p, ParameterIds::knob9, -6.5f);
+    test::set(p, ParameterIds::filterPower, 1.0f);
+    test::set(p, ParameterIds::os, 3.0f);
     p.getValueTreeState().state.setProperty("Current_Selected_Preset", "Drums Bus", nullptr);
     p.getValueTreeState().state.setProperty("Preset_Has_Been_Modified", true, nullptr);
-    const auto edited = stateOf(p);
+    const auto edited = test::stateOf(p);
     write("edited-state", edited);
     write("truncated-state", juce::MemoryBlock(edited.getData(), edited.getSize() / 2));
 
@@ -71,7 +48,7 @@ int main(int argc, char** argv)
     nested.appendChild(juce::ValueTree("Deeper"), nullptr);
     extra.appendChild(nested, nullptr);
     tree.appendChild(extra, nullptr);
-    write("state-with-extra-children", blobOf(tree));
+    write("state-with-extra-children", test::blobOf(tree));
 
     juce::ValueTree partial("Velmora");
     juce::ValueTree noValue("PARAM");
@@ -85,10 +62,10 @@ int main(int argc, char** argv)
     text.setProperty("id", "knob9", nullptr);
     text.setProperty("value", "12.5", nullptr);
     partial.appendChild(text, nullptr);
-    write("partial-tree", blobOf(partial));
+    write("partial-tree", test::blobOf(partial));
 
     juce::ValueTree other("SomeOtherPlugin");
     other.setProperty("version", 3, nullptr);
-    write("other-plugin-tree", blobOf(other));
+    write("other-plugin-tree", test::blobOf(other));
     return 0;
 }

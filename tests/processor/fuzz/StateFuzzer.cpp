@@ -6,6 +6,7 @@
 #include "GuipluginAudioProcessor.h"
 #include "IsolatedHome.h"
 #include "ParameterIds.h"
+#include "ProcessorTestSupport.h"
 #include "StateBlobGuard.h"
 
 #include <cstdint>
@@ -34,13 +35,6 @@ struct Harness
 };
 
 Harness* harness = nullptr;
-
-juce::MemoryBlock stateOf(GuipluginAudioProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation(block);
-    return block;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -54,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return 0;
     auto& p = harness->processor;
-    const auto before = stateOf(p);
+    const auto before = test::stateOf(p);
 
     p.setStateInformation(data, static_cast<int>(size));
 
     const bool takeable = size > 0 && StateBlobGuard::isSafeToParse(data, size) &&
                           juce::ValueTree::readFromData(data, size).isValid();
-    if (!takeable && stateOf(p) != before)
+    if (!takeable && test::stateOf(p) != before)
         std::abort();
 
     for (const auto* id : ParameterIds::all)
