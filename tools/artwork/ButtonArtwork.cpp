@@ -123,192 +123,181 @@ void drawLamp(juce::Graphics& g, juce::Point<float> centre, float radius, bool l
     g.fillEllipse(juce::Rectangle<float>(radius * 0.7f, radius * 0.55f)
                       .withCentre(centre.translated(-radius * 0.3f, -radius * 0.4f)));
 }
+// A two-state image: the normal (up, off) picture in the left half and the
+// pressed (on) picture in the right, each drawn in its own half's coordinates.
+template <typename DrawHalf>
+juce::Image makeTwoHalfImage(int halfWidth, int height, DrawHalf&& drawHalf)
+{
+    juce::Image image(juce::Image::ARGB, halfWidth * 2, height, true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+
+    for (int half = 0; half < 2; ++half)
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.setOrigin(half * halfWidth, 0);
+        g.reduceClipRegion(0, 0, halfWidth, height);
+        drawHalf(g, half == 1);
+    }
+
+    return image;
+}
 } // namespace
 
 juce::Image makePushButton(PushButtonIcon icon)
 {
     constexpr int halfWidth = 26, height = 21;
-    juce::Image image(juce::Image::ARGB, halfWidth * 2, height, true, juce::SoftwareImageType());
-    juce::Graphics g(image);
+    return makeTwoHalfImage(
+        halfWidth, height,
+        [&](juce::Graphics& g, bool pressed)
+        {
+            const juce::Rectangle<float> key(1.0f, 1.0f, 24.0f, 18.0f);
+            drawKey(g, key.translated(0.0f, pressed ? 0.5f : 0.0f), pressed, 3.0f);
 
-    for (int half = 0; half < 2; ++half)
-    {
-        const bool pressed = half == 1;
-        juce::Graphics::ScopedSaveState state(g);
-        g.setOrigin(half * halfWidth, 0);
-        g.reduceClipRegion(0, 0, halfWidth, height);
+            auto path = iconFor(icon);
+            const auto bounds = path.getBounds();
+            const auto offset = key.getCentre() - bounds.getCentre() +
+                                juce::Point<float>(0.0f, pressed ? 0.5f : 0.0f);
+            path.applyTransform(juce::AffineTransform::translation(
+                std::round(offset.x * 2.0f) * 0.5f, std::round(offset.y * 2.0f) * 0.5f));
 
-        const juce::Rectangle<float> key(1.0f, 1.0f, 24.0f, 18.0f);
-        drawKey(g, key.translated(0.0f, pressed ? 0.5f : 0.0f), pressed, 3.0f);
-
-        auto path = iconFor(icon);
-        const auto bounds = path.getBounds();
-        const auto offset =
-            key.getCentre() - bounds.getCentre() + juce::Point<float>(0.0f, pressed ? 0.5f : 0.0f);
-        path.applyTransform(juce::AffineTransform::translation(std::round(offset.x * 2.0f) * 0.5f,
-                                                               std::round(offset.y * 2.0f) * 0.5f));
-
-        g.setColour(juce::Colours::black.withAlpha(0.6f));
-        g.fillPath(path, juce::AffineTransform::translation(0.0f, 1.0f));
-        g.setColour(pressed ? Palette::accent : Palette::label);
-        g.fillPath(path);
-    }
-
-    return image;
+            g.setColour(juce::Colours::black.withAlpha(0.6f));
+            g.fillPath(path, juce::AffineTransform::translation(0.0f, 1.0f));
+            g.setColour(pressed ? Palette::accent : Palette::label);
+            g.fillPath(path);
+        });
 }
 
 juce::Image makeSidechainSwitch(const ArtworkFonts& fonts)
 {
     constexpr int halfWidth = 41, height = 64;
-    juce::Image image(juce::Image::ARGB, halfWidth * 2, height, true, juce::SoftwareImageType());
-    juce::Graphics g(image);
+    return makeTwoHalfImage(
+        halfWidth, height,
+        [&](juce::Graphics& g, bool on)
+        {
+            drawLamp(g, {20.5f, 6.0f}, 3.0f, on);
 
-    for (int half = 0; half < 2; ++half)
-    {
-        const bool on = half == 1;
-        juce::Graphics::ScopedSaveState state(g);
-        g.setOrigin(half * halfWidth, 0);
-        g.reduceClipRegion(0, 0, halfWidth, height);
+            // Legends above and below the lever; the lit one names the position.
+            PaintHelpers::drawLegend(
+                g, "ON", fonts.bold(8.5f), {0.0f, 11.0f, (float)halfWidth, 9.0f},
+                juce::Justification::centred,
+                on ? Palette::accent : Palette::labelDim.withAlpha(0.55f), 0.6f);
+            PaintHelpers::drawLegend(
+                g, "OFF", fonts.bold(8.5f), {0.0f, 54.0f, (float)halfWidth, 9.0f},
+                juce::Justification::centred,
+                on ? Palette::labelDim.withAlpha(0.55f) : Palette::label, 0.6f);
 
-        drawLamp(g, {20.5f, 6.0f}, 3.0f, on);
+            // Hex nut of the bushing.
+            const juce::Point<float> bushing{20.5f, 37.0f};
+            juce::Path nut;
+            nut.addPolygon(bushing, 6, 9.0f, ArtworkGeometry::pi / 6.0f);
+            g.setColour(juce::Colours::black.withAlpha(0.6f));
+            g.fillPath(nut, juce::AffineTransform::translation(0.0f, 1.5f));
+            g.setGradientFill(
+                juce::ColourGradient::vertical(juce::Colour(0xff8c9097), bushing.y - 9.0f,
+                                               juce::Colour(0xff3b3d42), bushing.y + 9.0f));
+            g.fillPath(nut);
+            g.setColour(Palette::recessEdge);
+            g.strokePath(nut, juce::PathStrokeType(0.8f));
 
-        // Legends above and below the lever; the lit one names the position.
-        PaintHelpers::drawLegend(g, "ON", fonts.bold(8.5f), {0.0f, 11.0f, (float)halfWidth, 9.0f},
-                                 juce::Justification::centred,
-                                 on ? Palette::accent : Palette::labelDim.withAlpha(0.55f), 0.6f);
-        PaintHelpers::drawLegend(g, "OFF", fonts.bold(8.5f), {0.0f, 54.0f, (float)halfWidth, 9.0f},
-                                 juce::Justification::centred,
-                                 on ? Palette::labelDim.withAlpha(0.55f) : Palette::label, 0.6f);
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2c2e32), bushing.x - 3.0f,
+                                                   bushing.y - 4.0f, juce::Colour(0xff0c0c0e),
+                                                   bushing.x + 5.0f, bushing.y + 6.0f, true));
+            g.fillEllipse(juce::Rectangle<float>(10.0f, 10.0f).withCentre(bushing));
 
-        // Hex nut of the bushing.
-        const juce::Point<float> bushing{20.5f, 37.0f};
-        juce::Path nut;
-        nut.addPolygon(bushing, 6, 9.0f, ArtworkGeometry::pi / 6.0f);
-        g.setColour(juce::Colours::black.withAlpha(0.6f));
-        g.fillPath(nut, juce::AffineTransform::translation(0.0f, 1.5f));
-        g.setGradientFill(juce::ColourGradient::vertical(juce::Colour(0xff8c9097), bushing.y - 9.0f,
-                                                         juce::Colour(0xff3b3d42),
-                                                         bushing.y + 9.0f));
-        g.fillPath(nut);
-        g.setColour(Palette::recessEdge);
-        g.strokePath(nut, juce::PathStrokeType(0.8f));
+            // The bat lever, pointing up when on and down when off; seen from the front
+            // it shortens in perspective.
+            const auto direction = on ? -1.0f : 1.0f;
+            const auto tipCentre = bushing.translated(0.0f, direction * 13.0f);
+            juce::Path lever;
+            lever.startNewSubPath(bushing.x - 3.0f, bushing.y);
+            lever.lineTo(tipCentre.x - 2.0f, tipCentre.y);
+            lever.lineTo(tipCentre.x + 2.0f, tipCentre.y);
+            lever.lineTo(bushing.x + 3.0f, bushing.y);
+            lever.closeSubPath();
 
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2c2e32), bushing.x - 3.0f,
-                                               bushing.y - 4.0f, juce::Colour(0xff0c0c0e),
-                                               bushing.x + 5.0f, bushing.y + 6.0f, true));
-        g.fillEllipse(juce::Rectangle<float>(10.0f, 10.0f).withCentre(bushing));
+            g.setColour(juce::Colours::black.withAlpha(0.45f));
+            g.fillPath(lever, juce::AffineTransform::translation(1.5f, 2.5f));
+            g.setGradientFill(
+                juce::ColourGradient::horizontal(juce::Colour(0xff6f737a), bushing.x - 3.0f,
+                                                 juce::Colour(0xff2a2c30), bushing.x + 3.0f));
+            g.fillPath(lever);
+            g.setGradientFill(
+                juce::ColourGradient::horizontal(juce::Colour(0xffe9ecef), bushing.x - 3.0f,
+                                                 juce::Colour(0xff6d7178), bushing.x + 2.0f));
+            g.fillPath(lever,
+                       juce::AffineTransform::scale(0.45f, 1.0f, bushing.x - 1.0f, bushing.y));
 
-        // The bat lever, pointing up when on and down when off; seen from the front
-        // it shortens in perspective.
-        const auto direction = on ? -1.0f : 1.0f;
-        const auto tipCentre = bushing.translated(0.0f, direction * 13.0f);
-        juce::Path lever;
-        lever.startNewSubPath(bushing.x - 3.0f, bushing.y);
-        lever.lineTo(tipCentre.x - 2.0f, tipCentre.y);
-        lever.lineTo(tipCentre.x + 2.0f, tipCentre.y);
-        lever.lineTo(bushing.x + 3.0f, bushing.y);
-        lever.closeSubPath();
-
-        g.setColour(juce::Colours::black.withAlpha(0.45f));
-        g.fillPath(lever, juce::AffineTransform::translation(1.5f, 2.5f));
-        g.setGradientFill(
-            juce::ColourGradient::horizontal(juce::Colour(0xff6f737a), bushing.x - 3.0f,
-                                             juce::Colour(0xff2a2c30), bushing.x + 3.0f));
-        g.fillPath(lever);
-        g.setGradientFill(
-            juce::ColourGradient::horizontal(juce::Colour(0xffe9ecef), bushing.x - 3.0f,
-                                             juce::Colour(0xff6d7178), bushing.x + 2.0f));
-        g.fillPath(lever, juce::AffineTransform::scale(0.45f, 1.0f, bushing.x - 1.0f, bushing.y));
-
-        const auto ball = juce::Rectangle<float>(6.5f, 6.5f).withCentre(tipCentre);
-        g.setColour(juce::Colours::black.withAlpha(0.45f));
-        g.fillEllipse(ball.translated(1.5f, 2.5f));
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff4f6f8), ball.getX() + 1.5f,
-                                               ball.getY() + 1.5f, juce::Colour(0xff55585e),
-                                               ball.getRight(), ball.getBottom(), true));
-        g.fillEllipse(ball);
-    }
-
-    return image;
+            const auto ball = juce::Rectangle<float>(6.5f, 6.5f).withCentre(tipCentre);
+            g.setColour(juce::Colours::black.withAlpha(0.45f));
+            g.fillEllipse(ball.translated(1.5f, 2.5f));
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xfff4f6f8), ball.getX() + 1.5f,
+                                                   ball.getY() + 1.5f, juce::Colour(0xff55585e),
+                                                   ball.getRight(), ball.getBottom(), true));
+            g.fillEllipse(ball);
+        });
 }
 
 juce::Image makeAutoGainSwitch(const ArtworkFonts& fonts)
 {
     constexpr int halfWidth = 55, height = 31;
-    juce::Image image(juce::Image::ARGB, halfWidth * 2, height, true, juce::SoftwareImageType());
-    juce::Graphics g(image);
-
-    for (int half = 0; half < 2; ++half)
-    {
-        const bool on = half == 1;
-        juce::Graphics::ScopedSaveState state(g);
-        g.setOrigin(half * halfWidth, 0);
-        g.reduceClipRegion(0, 0, halfWidth, height);
-
-        const juce::Rectangle<float> key(2.0f, 3.0f, 51.0f, 24.0f);
-        drawKey(g, key.translated(0.0f, on ? 0.5f : 0.0f), on, 3.5f);
-        drawLamp(g, {12.0f, key.getCentreY() + (on ? 0.5f : 0.0f)}, 2.8f, on);
-        PaintHelpers::drawLegend(g, "AUTO", fonts.bold(10.0f),
-                                 {19.0f, key.getY() + (on ? 0.5f : 0.0f), 31.0f, key.getHeight()},
-                                 juce::Justification::centred,
-                                 on ? Palette::accentBright : Palette::label, 0.6f);
-    }
-
-    return image;
+    return makeTwoHalfImage(
+        halfWidth, height,
+        [&](juce::Graphics& g, bool on)
+        {
+            const juce::Rectangle<float> key(2.0f, 3.0f, 51.0f, 24.0f);
+            drawKey(g, key.translated(0.0f, on ? 0.5f : 0.0f), on, 3.5f);
+            drawLamp(g, {12.0f, key.getCentreY() + (on ? 0.5f : 0.0f)}, 2.8f, on);
+            PaintHelpers::drawLegend(
+                g, "AUTO", fonts.bold(10.0f),
+                {19.0f, key.getY() + (on ? 0.5f : 0.0f), 31.0f, key.getHeight()},
+                juce::Justification::centred, on ? Palette::accentBright : Palette::label, 0.6f);
+        });
 }
 
 juce::Image makeModeSwitch(const ArtworkFonts& fonts)
 {
     constexpr int halfWidth = 108, height = 46;
-    juce::Image image(juce::Image::ARGB, halfWidth * 2, height, true, juce::SoftwareImageType());
-    juce::Graphics g(image);
-
-    for (int half = 0; half < 2; ++half)
-    {
-        const bool limit = half == 1;
-        juce::Graphics::ScopedSaveState state(g);
-        g.setOrigin(half * halfWidth, 0);
-        g.reduceClipRegion(0, 0, halfWidth, height);
-
-        // Recessed track.
-        const juce::Rectangle<float> track(3.0f, 7.0f, 102.0f, 32.0f);
-        g.setColour(juce::Colours::white.withAlpha(0.07f));
-        g.fillRoundedRectangle(track.translated(0.0f, 1.0f), 5.0f);
-        g.setColour(Palette::recess);
-        g.fillRoundedRectangle(track, 5.0f);
-        g.setGradientFill(
-            juce::ColourGradient::vertical(juce::Colours::black.withAlpha(0.6f), track.getY(),
-                                           juce::Colours::transparentBlack, track.getY() + 6.0f));
-        g.fillRoundedRectangle(track, 5.0f);
-        g.setColour(Palette::recessEdge);
-        g.drawRoundedRectangle(track.reduced(0.5f), 5.0f, 1.0f);
-
-        // Grip dots along the empty side of the track.
-        for (int i = 0; i < 3; ++i)
+    return makeTwoHalfImage(
+        halfWidth, height,
+        [&](juce::Graphics& g, bool limit)
         {
-            const auto x = (limit ? 20.0f : 74.0f) + (float)i * 6.0f;
-            g.setColour(juce::Colours::black);
-            g.fillEllipse(x, 22.0f, 2.5f, 2.5f);
-            g.setColour(juce::Colours::white.withAlpha(0.1f));
-            g.fillEllipse(x, 23.0f, 2.5f, 2.0f);
-        }
+            // Recessed track.
+            const juce::Rectangle<float> track(3.0f, 7.0f, 102.0f, 32.0f);
+            g.setColour(juce::Colours::white.withAlpha(0.07f));
+            g.fillRoundedRectangle(track.translated(0.0f, 1.0f), 5.0f);
+            g.setColour(Palette::recess);
+            g.fillRoundedRectangle(track, 5.0f);
+            g.setGradientFill(juce::ColourGradient::vertical(
+                juce::Colours::black.withAlpha(0.6f), track.getY(), juce::Colours::transparentBlack,
+                track.getY() + 6.0f));
+            g.fillRoundedRectangle(track, 5.0f);
+            g.setColour(Palette::recessEdge);
+            g.drawRoundedRectangle(track.reduced(0.5f), 5.0f, 1.0f);
 
-        // The thumb, at the side of the active mode, names that mode.
-        const auto thumb = juce::Rectangle<float>(limit ? 55.0f : 5.0f, 9.0f, 48.0f, 28.0f);
-        drawKey(g, thumb, false, 4.0f);
-        g.setColour(Palette::recessEdge);
-        for (int i = 0; i < 2; ++i)
-        {
-            const auto x = thumb.getX() + 4.0f + (float)i * 37.0f;
-            g.fillRect(x, thumb.getY() + 6.0f, 1.0f, thumb.getHeight() - 12.0f);
-            g.fillRect(x + 2.0f, thumb.getY() + 6.0f, 1.0f, thumb.getHeight() - 12.0f);
-        }
+            // Grip dots along the empty side of the track.
+            for (int i = 0; i < 3; ++i)
+            {
+                const auto x = (limit ? 20.0f : 74.0f) + (float)i * 6.0f;
+                g.setColour(juce::Colours::black);
+                g.fillEllipse(x, 22.0f, 2.5f, 2.5f);
+                g.setColour(juce::Colours::white.withAlpha(0.1f));
+                g.fillEllipse(x, 23.0f, 2.5f, 2.0f);
+            }
 
-        const auto text = limit ? juce::String("LIMIT") : juce::String("COMP");
-        PaintHelpers::drawLegend(g, text, fonts.bold(11.0f).withExtraKerningFactor(0.06f),
-                                 thumb.withTrimmedTop(1.0f), juce::Justification::centred,
-                                 Palette::accent, 0.7f);
-    }
+            // The thumb, at the side of the active mode, names that mode.
+            const auto thumb = juce::Rectangle<float>(limit ? 55.0f : 5.0f, 9.0f, 48.0f, 28.0f);
+            drawKey(g, thumb, false, 4.0f);
+            g.setColour(Palette::recessEdge);
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto x = thumb.getX() + 4.0f + (float)i * 37.0f;
+                g.fillRect(x, thumb.getY() + 6.0f, 1.0f, thumb.getHeight() - 12.0f);
+                g.fillRect(x + 2.0f, thumb.getY() + 6.0f, 1.0f, thumb.getHeight() - 12.0f);
+            }
 
-    return image;
+            const auto text = limit ? juce::String("LIMIT") : juce::String("COMP");
+            PaintHelpers::drawLegend(g, text, fonts.bold(11.0f).withExtraKerningFactor(0.06f),
+                                     thumb.withTrimmedTop(1.0f), juce::Justification::centred,
+                                     Palette::accent, 0.7f);
+        });
 }
