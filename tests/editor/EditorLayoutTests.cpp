@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace editortest;
@@ -88,7 +89,10 @@ TEST_P(EditorLayout, EveryChildKeepsItsBaseBoundsUnderAUniformScale)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, EditorLayout, testing::Values(0.5f, 1.0f, 1.5f));
+INSTANTIATE_TEST_SUITE_P(Scales, EditorLayout, testing::Values(0.5f, 1.0f, 1.5f),
+                         [](const testing::TestParamInfo<float>& p) {
+                             return "percent" + std::to_string(juce::roundToInt(p.param * 100.0f));
+                         });
 
 TEST_F(EditorTest, OutputMeterCoversItsPlaceAtOneAndAHalf)
 {

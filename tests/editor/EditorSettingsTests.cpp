@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace editortest;
 
 namespace
 {
 struct StoredScale
 {
+    const char* name;
     const char* stored;
     int width, height;
 };
@@ -41,18 +44,20 @@ TEST_P(RememberedScale, ReopensAtTheStoredScaleHeldToTheLimits)
     EXPECT_EQ(e.getHeight(), GetParam().height);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stored, RememberedScale,
-                         testing::Values(StoredScale{"1.5", 450, 945}, StoredScale{"0.5", 150, 315},
-                                         StoredScale{"1", 300, 630},
-                                         StoredScale{"1.0033333301544189", 300, 632},
-                                         StoredScale{"1.2", 360, 756},
-                                         // Outside the limits, or not a number at all.
-                                         StoredScale{"3", 450, 945}, StoredScale{"0.1", 150, 315},
-                                         StoredScale{"-2", 150, 315}, StoredScale{"0", 150, 315},
-                                         StoredScale{"1e300", 450, 945},
-                                         StoredScale{"abc", 300, 630}, StoredScale{"", 300, 630},
-                                         StoredScale{"nan", 300, 630},
-                                         StoredScale{"1.2x", 300, 630}));
+INSTANTIATE_TEST_SUITE_P(
+    Stored, RememberedScale,
+    testing::Values(StoredScale{"oneAndAHalf", "1.5", 450, 945},
+                    StoredScale{"half", "0.5", 150, 315}, StoredScale{"one", "1", 300, 630},
+                    StoredScale{"storedOnePixelWider", "1.0033333301544189", 300, 632},
+                    StoredScale{"oneFifthUp", "1.2", 360, 756},
+                    // Outside the limits, or not a number at all.
+                    StoredScale{"aboveTheLimit", "3", 450, 945},
+                    StoredScale{"belowTheLimit", "0.1", 150, 315},
+                    StoredScale{"negative", "-2", 150, 315}, StoredScale{"zero", "0", 150, 315},
+                    StoredScale{"huge", "1e300", 450, 945}, StoredScale{"letters", "abc", 300, 630},
+                    StoredScale{"empty", "", 300, 630}, StoredScale{"nanText", "nan", 300, 630},
+                    StoredScale{"trailingText", "1.2x", 300, 630}),
+    [](const testing::TestParamInfo<StoredScale>& p) { return std::string(p.param.name); });
 
 TEST_F(EditorTest, TruncatedSizeSettlesBackAtBaseSize)
 {

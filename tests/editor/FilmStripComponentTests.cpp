@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace
 {
 struct LevelCase
 {
+    const char* name;
     float level;
     int needleFrame; // of 96
     int barFrame;    // of 141
@@ -42,14 +44,16 @@ TEST_P(FilmStripFrames, LevelPicksTheFrameOfTheNeedleAndOfTheMeterBar)
     EXPECT_EQ(shownFrame(c.level, editortest::meterStrip(), 141, 4, 140), c.barFrame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FilmStripFrames,
-                         testing::Values(LevelCase{0.0f, 0, 0}, LevelCase{-0.3f, 0, 0},
-                                         LevelCase{0.25f, 24, 35}, LevelCase{0.5f, 48, 70},
-                                         LevelCase{0.99f, 95, 139}, LevelCase{1.0f, 95, 140},
-                                         LevelCase{7.3f, 95, 140},
-                                         LevelCase{std::numeric_limits<float>::infinity(), 95, 140},
-                                         LevelCase{std::numeric_limits<float>::quiet_NaN(), 0, 0},
-                                         LevelCase{-std::numeric_limits<float>::infinity(), 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FilmStripFrames,
+    testing::Values(LevelCase{"zero", 0.0f, 0, 0}, LevelCase{"negative", -0.3f, 0, 0},
+                    LevelCase{"quarter", 0.25f, 24, 35}, LevelCase{"half", 0.5f, 48, 70},
+                    LevelCase{"justBelowFull", 0.99f, 95, 139}, LevelCase{"full", 1.0f, 95, 140},
+                    LevelCase{"aboveFull", 7.3f, 95, 140},
+                    LevelCase{"infinity", std::numeric_limits<float>::infinity(), 95, 140},
+                    LevelCase{"notANumber", std::numeric_limits<float>::quiet_NaN(), 0, 0},
+                    LevelCase{"negativeInfinity", -std::numeric_limits<float>::infinity(), 0, 0}),
+    [](const testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
 
 TEST(FilmStrip, DrawsNothingAndRunsNoTimerBeforeItHasAnImage)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -18,6 +19,7 @@ enum class Look
 
 struct KnobCase
 {
+    const char* name;
     Look look;
     double minimum, maximum, interval, skew;
     double value;
@@ -103,19 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
     Knobs, KnobFrameChoice,
     testing::Values(
         // The minimum is the top frame; anything above it shows at least frame 1.
-        KnobCase{Look::small, 0.0, 4.0, 0.01, 1.0, 0.0, 0},
-        KnobCase{Look::small, 0.0, 4.0, 0.01, 1.0, 0.01, 1},
-        KnobCase{Look::small, 0.0, 4.0, 0.01, 1.0, 1.5, 48},
-        KnobCase{Look::small, 0.0, 4.0, 0.01, 1.0, 2.0, 63},
-        KnobCase{Look::small, 0.0, 4.0, 0.01, 1.0, 4.0, 126},
+        KnobCase{"smallMinimum", Look::small, 0.0, 4.0, 0.01, 1.0, 0.0, 0},
+        KnobCase{"smallOneStepAboveMinimum", Look::small, 0.0, 4.0, 0.01, 1.0, 0.01, 1},
+        KnobCase{"smallAtOneAndAHalf", Look::small, 0.0, 4.0, 0.01, 1.0, 1.5, 48},
+        KnobCase{"smallCentre", Look::small, 0.0, 4.0, 0.01, 1.0, 2.0, 63},
+        KnobCase{"smallMaximum", Look::small, 0.0, 4.0, 0.01, 1.0, 4.0, 126},
         // The frame follows the value, not the skewed drag position.
-        KnobCase{Look::small, -48.0, 24.0, 0.1, 1.8, 0.0, 84},
-        KnobCase{Look::drive, 20.0, 100.0, 0.1, 0.3, 60.0, 63},
-        KnobCase{Look::drive, 20.0, 100.0, 0.1, 0.3, 20.0, 0},
-        KnobCase{Look::drive, 20.0, 100.0, 0.1, 0.3, 100.0, 126},
-        KnobCase{Look::compress, 0.0, 30.0, 0.001, 1.0, 15.0, 63},
-        KnobCase{Look::compress, 0.0, 30.0, 0.001, 1.0, 0.001, 1},
-        KnobCase{Look::compress, 0.0, 30.0, 0.001, 1.0, 30.0, 126}));
+        KnobCase{"smallSkewedAtZeroDecibels", Look::small, -48.0, 24.0, 0.1, 1.8, 0.0, 84},
+        KnobCase{"driveCentre", Look::drive, 20.0, 100.0, 0.1, 0.3, 60.0, 63},
+        KnobCase{"driveMinimum", Look::drive, 20.0, 100.0, 0.1, 0.3, 20.0, 0},
+        KnobCase{"driveMaximum", Look::drive, 20.0, 100.0, 0.1, 0.3, 100.0, 126},
+        KnobCase{"compressCentre", Look::compress, 0.0, 30.0, 0.001, 1.0, 15.0, 63},
+        KnobCase{"compressOneStepAboveMinimum", Look::compress, 0.0, 30.0, 0.001, 1.0, 0.001, 1},
+        KnobCase{"compressMaximum", Look::compress, 0.0, 30.0, 0.001, 1.0, 30.0, 126}),
+    [](const testing::TestParamInfo<KnobCase>& p) { return std::string(p.param.name); });
 
 TEST(KnobLook, LargerKnobShowsItsFrameUnscaledAtTheTopLeft)
 {

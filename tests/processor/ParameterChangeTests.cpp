@@ -1,0 +1,116 @@
+#include "LiteralChain.h"
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+// A host moves parameters between blocks while playing. The switches and the mix
+// must be read for every block: a value taken once at preparation would keep the
+// processor on the old setting until the host happened to prepare again.
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 240;
+// The change lands on the first block of the second accented beat (sample
+// 24000), after a beat's worth of compression has built up its envelopes.
+constexpr int blocksBeforeChange = 100;
+constexpr int blocksAfterChange = 100;
+
+struct Change
+{
+    const char* name;
+    const char* id;
+    float from, to;
+};
+
+// Threshold depth enough for the drum hits to be compressed and for auto gain to
+// have make-up to add; a sidechain gain that makes the detector hear differently.
+const test::Settings shared{{ParameterIds::knob6, 12.0f}, {ParameterIds::knob2, 2.5f}};
+
+class ParameterChange : public testing::TestWithParam<Change>
+{
+};
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+// A processor given the shared settings and a parameter's value, and prepared.
+void setUp(GuipluginAudioProcessor& p, const char* id, float value, int oversamplingIndex)
+{
+    test::apply(p, shared);
+    test::set(p, id, value);
+    test::set(p, ParameterIds::os, static_cast<float>(oversamplingIndex));
+    test::prepare(p, rate, blockSize);
+}
+
+juce::AudioBuffer<float> blockOf(const juce::AudioBuffer<float>& signal, int block)
+{
+    juce::AudioBuffer<float> b(signal.getNumChannels(), blockSize);
+    for (int ch = 0; ch < signal.getNumChannels(); ++ch)
+        b.copyFrom(ch, 0, signal, ch, block * blockSize, blockSize);
+    return b;
+}
+} // namespace
+
+// The processor that is changed mid-stream must give what the plain chain gives
+// (it reads every parameter for every block) from the very next block on, and it
+// must differ there from a twin that keeps the old setting, or the comparison
+// would prove nothing.
+TEST_P(ParameterChange, TakesEffectFromTheNextBlock)
+{
+    const auto& c = GetParam();
+    const auto signal =
+        test::drumSignal(2, (blocksBeforeChange + blocksAfterChange) * blockSize, rate);
+
+    for (const int factor : {0, 1})
+    {
+        SCOPED_TRACE("os index " + std::to_string(factor));
+        GuipluginAudioProcessor changed, unchanged;
+        setUp(changed, c.id, c.from, factor);
+        setUp(unchanged, c.id, c.from, factor);
+        LiteralChain literal(changed.getValueTreeState());
+        literal.prepare(rate, blockSize, 2);
+
+        juce::MidiBuffer midi;
+        for (int block = 0; block < blocksBeforeChange + blocksAfterChange; ++block)
+        {
+            if (block == blocksBeforeChange)
+                test::set(changed, c.id, c.to);
+
+            auto mine = blockOf(signal, block);
+            auto plain = blockOf(signal, block);
+            auto twin = blockOf(signal, block);
+            changed.processBlock(mine, midi);
+            literal.process(plain);
+            unchanged.processBlock(twin, midi);
+
+            ASSERT_TRUE(test::identical(mine, plain)) << "block " << block;
+            EXPECT_TRUE(sameBits(changed.gainReductionLevel, literal.gainReduction))
+                << "block " << block;
+            if (block < blocksBeforeChange)
+            {
+                ASSERT_TRUE(test::identical(mine, twin)) << "block " << block;
+            }
+            else if (block == blocksBeforeChange)
+            {
+                EXPECT_FALSE(test::identical(mine, twin)) << "the change is not audible at once";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, ParameterChange,
+    testing::Values(Change{"limitOn", ParameterIds::compPower, 0.0f, 1.0f},
+                    Change{"limitOff", ParameterIds::compPower, 1.0f, 0.0f},
+                    Change{"mixToHalfDry", ParameterIds::knob7, 0.0f, 50.0f},
+                    Change{"mixFromDryToWet", ParameterIds::knob7, 100.0f, 0.0f},
+                    Change{"sidechainOn", ParameterIds::filterPower, 0.0f, 1.0f},
+                    Change{"sidechainOff", ParameterIds::filterPower, 1.0f, 0.0f},
+                    Change{"autoGainOn", ParameterIds::drivePower, 0.0f, 1.0f},
+                    Change{"autoGainOff", ParameterIds::drivePower, 1.0f, 0.0f}),
+    [](const testing::TestParamInfo<Change>& p) { return std::string(p.param.name); });
