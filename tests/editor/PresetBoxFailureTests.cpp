@@ -20,6 +20,7 @@ struct Scene
     juce::String name;
     bool modified = false;
     juce::MemoryBlock state;
+    juce::ValueTree tree;
     std::map<std::string, std::string> files;
 };
 
@@ -28,8 +29,13 @@ class PresetBoxFailureTest : public PresetBoxTest
 protected:
     Scene sceneOf(const PresetBox& box)
     {
-        return {box.getText(),  box.getSelectedItemIndex(), currentName(),
-                modifiedFlag(), test::stateOf(*processor),  snapshotOf(presetFolder())};
+        return {box.getText(),
+                box.getSelectedItemIndex(),
+                currentName(),
+                modifiedFlag(),
+                test::stateOf(*processor),
+                state(),
+                snapshotOf(presetFolder())};
     }
 
     static void expectSame(const Scene& before, const Scene& after)
@@ -39,6 +45,7 @@ protected:
         EXPECT_EQ(after.name, before.name);
         EXPECT_EQ(after.modified, before.modified);
         EXPECT_TRUE(after.state == before.state) << "the state changed";
+        EXPECT_TRUE(after.tree == before.tree) << "a preset was loaded";
         EXPECT_TRUE(after.files == before.files) << "the files changed";
     }
 

@@ -247,10 +247,12 @@ TEST_F(PresetBoxTest, SaveSelectsTheFileWrittenAndLoadsNothing)
             test::set(*processor, ParameterIds::knob6, 3.0f);
             flushParametersToTree(*processor);
             dialogLog->saveAnswers.push_back(saved);
+            const auto tree = state();
 
             box.saveCurrentPreset();
             pumpMessages();
 
+            EXPECT_TRUE(state() == tree) << "a preset was loaded";
             EXPECT_FLOAT_EQ(threshold(), 3.0f);
             EXPECT_EQ(box.getText(), "Loud");
             EXPECT_EQ(box.getSelectedItemIndex(), indexOf(saved));
