@@ -103,12 +103,11 @@ juce::File replacedWith(const juce::File& file, const std::function<bool(const j
 // keeps its name and mark, and the files stay as they were.
 TEST_F(PresetBoxFailureTest, FailedActionsChangeNothing)
 {
-    const auto folder = [] { return presetFolder(); };
-    const auto newPreset = [folder](const juce::File&, const juce::File&)
-    { return folder().getChildFile("New.zvp"); };
-    const auto readOnly = [folder](const juce::File& chosen)
+    const auto newPreset = [](const juce::File&, const juce::File&)
+    { return presetFolder().getChildFile("New.zvp"); };
+    const auto readOnly = [](const juce::File& chosen)
     {
-        setMode(folder(), 0555);
+        setMode(presetFolder(), 0555);
         return chosen;
     };
     const auto limit = static_cast<size_t>(ProcessorPresetManager::maximumPresetSize);
@@ -119,16 +118,16 @@ TEST_F(PresetBoxFailureTest, FailedActionsChangeNothing)
         {"save over a preset on a full disk", Action::save, Fault::fullDisk,
          [](const juce::File& kept, const juce::File&) { return kept; }},
         {"save a new preset in a read-only folder", Action::save, Fault::readOnlyFolder,
-         [readOnly, folder](const juce::File&, const juce::File&)
-         { return readOnly(folder().getChildFile("New.zvp")); }},
+         [readOnly, newPreset](const juce::File& kept, const juce::File& other)
+         { return readOnly(newPreset(kept, other)); }},
         {"save a new preset on a full disk", Action::save, Fault::fullDisk, newPreset},
         {"save under a name too long for the file system", Action::save, Fault::none,
-         [folder](const juce::File&, const juce::File&)
-         { return folder().getChildFile(juce::String::repeatedString("n", 252) + ".zvp"); }},
+         [](const juce::File&, const juce::File&)
+         { return presetFolder().getChildFile(juce::String::repeatedString("n", 252) + ".zvp"); }},
         {"save onto a folder of that name", Action::save, Fault::none,
-         [folder](const juce::File&, const juce::File&)
+         [](const juce::File&, const juce::File&)
          {
-             const auto taken = folder().getChildFile("Taken.zvp");
+             const auto taken = presetFolder().getChildFile("Taken.zvp");
              EXPECT_TRUE(taken.createDirectory());
              return taken;
          }},
@@ -230,7 +229,6 @@ TEST_F(PresetBoxFailureTest, FailedActionsChangeNothing)
         }
         expectSame(before, sceneOf(box));
     }
-    setMode(presetFolder(), 0755);
 
     if (!notRun.isEmpty())
         GTEST_SKIP() << "permission bits do not hold for this process, not run: "
