@@ -3,6 +3,10 @@
 #include "ProcessorPresetManager.h"
 
 #include <filesystem>
+#include <queue>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace
 {
@@ -16,12 +20,50 @@ struct PresetFileOrder
     }
 };
 
-std::string realPathOf(const juce::File& folder)
+std::filesystem::path pathOf(const juce::File& file)
+{
+    return std::filesystem::path(file.getFullPathName().toStdString());
+}
+
+// Follows links; reads the entry only, so a FIFO is never opened.
+bool isFolder(const juce::File& file)
 {
     std::error_code error;
-    const auto path = std::filesystem::canonical(folder.getFullPathName().toStdString(), error);
-    return error ? folder.getFullPathName().toStdString() : path.string();
+    return std::filesystem::is_directory(pathOf(file), error) && !error;
 }
+
+std::string realPathOf(const juce::File& file)
+{
+    std::error_code error;
+    const auto path = std::filesystem::canonical(pathOf(file), error);
+    return error ? std::string() : path.string();
+}
+
+bool isSameFile(const juce::File& a, const juce::File& b)
+{
+    const auto realA = realPathOf(a);
+    return !realA.empty() && realA == realPathOf(b);
+}
+
+// One way to reach a folder from the top of the scan. Of all the ways to the
+// same real folder, the scan shows the one through the fewest links, and among
+// those the first by its names from the top; neither depends on the order in
+// which a directory returns its entries. A folder inside the preset folder is
+// so always shown where it really is.
+struct FolderRoute
+{
+    int links = 0;
+    std::vector<std::string> names;
+    juce::File folder;
+    std::string realPath;
+
+    bool operator>(const FolderRoute& other) const
+    {
+        if (links != other.links)
+            return links > other.links;
+        return names > other.names;
+    }
+};
 } // namespace
 
 PresetBox::PresetBox(ProcessorPresetManager& manager)
@@ -54,9 +96,11 @@ void PresetBox::bindStateValues()
 void PresetBox::refreshPresetList()
 {
     presetManager.presetFiles.clear();
-    clear(juce::sendNotificationAsync);
+    // Rebuilding the list is not a choice of the user's: it must not load the
+    // item it ends up selecting.
+    clear(juce::dontSendNotification);
 
-    scannedFolders.clear();
+    shownFolders.clear();
     addPresetsFromDirectory(*getRootMenu(), presetDirectory);
     nextItemId = 1;
 
@@ -69,12 +113,82 @@ void PresetBox::showCurrentPreset()
 
     if (static_cast<bool>(presetModifiedValue.getValue()))
         setText(getItemText(getSelectedItemIndex()) + "*", juce::dontSendNotification);
+
+    rememberShownPreset();
+}
+
+void PresetBox::selectPresetFile(const juce::File& file)
+{
+    auto& files = presetManager.presetFiles;
+    auto index = files.indexOf(file);
+
+    for (int i = 0; index < 0 && i < files.size(); ++i)
+        if (isSameFile(files.getReference(i), file))
+            index = i;
+
+    if (index >= 0)
+        setSelectedItemIndex(index, juce::dontSendNotification);
+
+    rememberShownPreset();
+}
+
+void PresetBox::rememberShownPreset()
+{
+    shownItemId = getSelectedId();
+    shownText = getText();
+}
+
+void PresetBox::showRememberedPreset()
+{
+    if (shownItemId != 0)
+        setSelectedId(shownItemId, juce::dontSendNotification);
+    else
+        setText(shownText, juce::dontSendNotification);
+}
+
+void PresetBox::planShownFolders(const juce::File& root)
+{
+    std::priority_queue<FolderRoute, std::vector<FolderRoute>, std::greater<>> routes;
+    std::set<std::string> reached;
+    routes.push({0, {}, root, realPathOf(root)});
+
+    while (!routes.empty())
+    {
+        const auto route = routes.top();
+        routes.pop();
+
+        if (!reached.insert(route.realPath).second)
+            continue;
+
+        shownFolders.insert(route.folder.getFullPathName());
+
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(pathOf(route.folder), error), end;
+             !error && it != end; it.increment(error))
+        {
+            const auto entry = route.folder.getChildFile(it->path().filename().string());
+            if (!isFolder(entry))
+                continue;
+
+            const auto realPath = realPathOf(entry);
+            if (realPath.empty() || reached.count(realPath) != 0)
+                continue;
+
+            auto names = route.names;
+            names.push_back(it->path().filename().string());
+            routes.push({route.links + (entry.isSymbolicLink() ? 1 : 0), std::move(names), entry,
+                         realPath});
+        }
+    }
 }
 
 void PresetBox::addPresetsFromDirectory(juce::PopupMenu& menu, const juce::File& folder)
 {
-    if (!scannedFolders.insert(realPathOf(folder)).second)
-        return;
+    if (shownFolders.count(folder.getFullPathName()) == 0)
+    {
+        shownFolders.clear();
+        planShownFolders(folder);
+    }
 
     juce::Array<juce::File> presets;
     PresetFileOrder order;
@@ -85,11 +199,11 @@ void PresetBox::addPresetsFromDirectory(juce::PopupMenu& menu, const juce::File&
     {
         const auto file = entry.getFile();
 
-        if (file.hasFileExtension(presetExtension))
+        if (presetManager.isPresetFile(file))
         {
             presets.addSorted(order, file);
         }
-        else if (file.isDirectory())
+        else if (shownFolders.count(file.getFullPathName()) != 0 && isFolder(file))
         {
             juce::PopupMenu subMenu;
             addPresetsFromDirectory(subMenu, file);
@@ -109,17 +223,56 @@ void PresetBox::loadSelectedPreset()
 {
     const juce::ScopedValueSetter<bool> loading(isLoadingPreset, true);
 
-    const auto index = getSelectedItemIndex();
+    auto index = getSelectedItemIndex();
+    const auto direction = index == steppedIndex ? stepDirection : 0;
+    steppedIndex = -1;
+    stepDirection = 0;
+
     if (index == -1)
         return;
 
-    presetManager.loadPreset(presetManager.presetFiles[index], this);
+    const auto count = getNumItems();
+    const auto shownIndex = indexOfItemId(shownItemId);
+
+    // Next and Previous go on past a preset that cannot be loaded, up to the one
+    // the box showed; a choice from the menu tries only the chosen one.
+    for (int attempt = 0; attempt < count; ++attempt)
+    {
+        if (presetManager.loadPreset(presetManager.presetFiles[index], this))
+        {
+            rememberShownPreset();
+            return;
+        }
+
+        if (direction == 0)
+            break;
+
+        index = (index + direction + count) % count;
+        if (index == shownIndex)
+            break;
+        setSelectedItemIndex(index, juce::dontSendNotification);
+    }
+
+    // Nothing was loaded: the state is the one the box showed, and so is the box.
+    showRememberedPreset();
 }
 
 void PresetBox::saveCurrentPreset()
 {
-    presetManager.savePreset(this, juce::File());
+    const auto saved = presetManager.savePreset(this, juce::File());
+
+    // A cancelled or failed save left the state and its name as they were, and a
+    // preset that is not on disk keeps its mark.
+    if (saved == juce::File())
+    {
+        showRememberedPreset();
+        return;
+    }
+
+    // Select the file just written, not the first item of its name: another
+    // folder may hold a preset called the same, and nothing is loaded here.
     refreshPresetList();
+    selectPresetFile(saved);
 }
 
 void PresetBox::deleteSelectedPreset()
@@ -128,11 +281,22 @@ void PresetBox::deleteSelectedPreset()
     if (!file.existsAsFile())
         return;
 
-    file.deleteFile();
+    // A preset that is still on disk stays the current one.
+    if (!file.deleteFile())
+        return;
+
     presetModifiedValue = false;
     currentPresetValue = juce::String();
     refreshPresetList();
     setSelectedItemIndex(-1, juce::sendNotificationSync);
+    rememberShownPreset();
+}
+
+void PresetBox::stepTo(int index, int direction)
+{
+    steppedIndex = index;
+    stepDirection = direction;
+    setSelectedItemIndex(index, juce::sendNotificationAsync);
 }
 
 void PresetBox::selectPreviousPreset()
@@ -141,7 +305,7 @@ void PresetBox::selectPreviousPreset()
     if (index <= 0)
         index = getNumItems();
 
-    setSelectedItemIndex(index - 1, juce::sendNotificationAsync);
+    stepTo(index - 1, -1);
 }
 
 void PresetBox::selectNextPreset()
@@ -150,7 +314,7 @@ void PresetBox::selectNextPreset()
     if (count == 0)
         return;
 
-    setSelectedItemIndex((getSelectedItemIndex() + 1) % count, juce::sendNotificationAsync);
+    stepTo((getSelectedItemIndex() + 1) % count, 1);
 }
 
 bool PresetBox::deleteFileIfExists(const juce::File& file)
@@ -158,8 +322,7 @@ bool PresetBox::deleteFileIfExists(const juce::File& file)
     if (!file.existsAsFile())
         return false;
 
-    file.deleteFile();
-    return true;
+    return file.deleteFile();
 }
 
 void PresetBox::valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier& property)
@@ -190,11 +353,14 @@ void PresetBox::handlePropertyChange(const juce::Identifier& property)
 
     if (property == presetManager.presetModifiedId)
     {
+        // The flag clears when a preset is saved, loaded or deleted, and the
+        // state then already is what the name says: nothing is loaded for it.
         if (static_cast<bool>(modified.getValue()))
             setText(getItemText(getSelectedItemIndex()) + "*", juce::dontSendNotification);
         else
             setText(state.getProperty(presetManager.currentPresetId).toString(),
-                    juce::sendNotificationAsync);
+                    juce::dontSendNotification);
+        rememberShownPreset();
     }
     else if (property == presetManager.currentPresetId)
     {

@@ -3,7 +3,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <set>
-#include <string>
 
 class ProcessorPresetManager;
 
@@ -33,6 +32,11 @@ private:
     void handlePropertyChange(const juce::Identifier& property);
     void handleStateReplaced();
     void showCurrentPreset();
+    void selectPresetFile(const juce::File& file);
+    void rememberShownPreset();
+    void showRememberedPreset();
+    void planShownFolders(const juce::File& root);
+    void stepTo(int index, int direction);
 
     ProcessorPresetManager& presetManager;
     bool isLoadingPreset = false;
@@ -42,9 +46,19 @@ private:
     juce::Value presetModifiedValue;
     juce::Value currentPresetValue;
 
-    // Real paths of the folders listed by the current scan, so that a link
-    // leading back up the tree is not followed again.
-    std::set<std::string> scannedFolders;
+    // The paths through which the current scan shows each folder: one for each
+    // real folder, whatever number of links lead to it.
+    std::set<juce::String> shownFolders;
+
+    // What the box showed before the user picked another item, so that a load
+    // that fails can put it back.
+    int shownItemId = 0;
+    juce::String shownText;
+
+    // The item that Next or Previous moved to and the way they went, so that a
+    // preset that cannot be loaded is stepped over instead of stopping them.
+    int steppedIndex = -1;
+    int stepDirection = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBox)
 };

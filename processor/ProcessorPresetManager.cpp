@@ -3,27 +3,102 @@
 #include "GuipluginAudioProcessor.h"
 #include "PresetBox.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace
 {
+std::filesystem::path pathOf(const juce::File& file)
+{
+    return std::filesystem::path(file.getFullPathName().toStdString());
+}
+
+// The type is read from the file system entry, never by opening the file: opening
+// a FIFO for reading blocks until someone writes to it.
+bool isRegularFile(const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(pathOf(file), error) && !error;
+}
+
+// A hidden name in the target's own folder: the final rename then stays within
+// one file system and so replaces the target in one step, the preset scan never
+// lists it (not the preset extension), and its length does not depend on the
+// preset's, so every name the file system takes can be saved.
+juce::File temporaryFileBeside(const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+    auto& random = juce::Random::getSystemRandom();
+
+    for (;;)
+    {
+        const auto candidate = folder.getChildFile(
+            ".preset-" + juce::String::toHexString(random.nextInt64()) + ".tmp");
+        if (!candidate.exists() && !candidate.isSymbolicLink())
+            return candidate;
+    }
+}
+
 // Writes beside the target first and swaps it in only once every byte is on
 // disk, so a failed write never costs the user the preset it was replacing.
-void writeReplacing(const juce::File& target, const juce::MemoryBlock& blob)
+bool writeReplacing(const juce::File& target, const juce::MemoryBlock& blob)
 {
-    juce::TemporaryFile temporary(target);
+    const auto temporary = temporaryFileBeside(target);
+    bool written = false;
     {
-        juce::FileOutputStream out(temporary.getFile(), 16384);
-        if (!out.openedOk())
-            return;
-        if (!out.write(blob.getData(), blob.getSize()))
-            return;
-        out.flush();
-        if (out.getStatus().failed())
-            return;
+        juce::FileOutputStream out(temporary, 16384);
+        if (out.openedOk() && out.write(blob.getData(), blob.getSize()))
+        {
+            out.flush();
+            written = out.getStatus().wasOk();
+        }
     }
+
     // A full disk can cut a write short without reporting an error.
-    if (temporary.getFile().getSize() != static_cast<juce::int64>(blob.getSize()))
-        return;
-    temporary.overwriteTargetFileWithTemporary();
+    written = written && temporary.getSize() == static_cast<juce::int64>(blob.getSize());
+
+    if (written)
+    {
+        std::error_code error;
+        std::filesystem::rename(pathOf(temporary), pathOf(target), error);
+        if (!error)
+            return true;
+    }
+
+    temporary.deleteFile();
+    return false;
+}
+
+std::optional<juce::var> propertyOf(const juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (const auto* value = tree.getPropertyPointer(property))
+        return *value;
+    return std::nullopt;
+}
+
+std::optional<juce::MemoryBlock> readPresetFile(const juce::File& file)
+{
+    if (!isRegularFile(file))
+        return std::nullopt;
+
+    std::error_code error;
+    const auto size = std::filesystem::file_size(pathOf(file), error);
+    if (error || size > static_cast<std::uintmax_t>(ProcessorPresetManager::maximumPresetSize))
+        return std::nullopt;
+
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return std::nullopt;
+
+    // One byte past the limit tells a file that has grown since it was measured.
+    juce::MemoryBlock blob;
+    const auto limit = static_cast<size_t>(ProcessorPresetManager::maximumPresetSize);
+    if (in.readIntoMemoryBlock(blob, static_cast<ssize_t>(limit + 1)) > limit)
+        return std::nullopt;
+    if (in.getStatus().failed())
+        return std::nullopt;
+
+    return blob;
 }
 } // namespace
 
@@ -52,8 +127,8 @@ void ProcessorPresetManager::createDefaultPreset()
         savePreset(nullptr, defaultFile);
 }
 
-void ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listenerToExclude,
-                                        const juce::File& file)
+juce::File ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listenerToExclude,
+                                              const juce::File& file)
 {
     auto target = file;
 
@@ -65,7 +140,7 @@ void ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listenerToExc
 
         // A cancelled dialog changes nothing: no name, no flag, no file.
         if (target == juce::File())
-            return;
+            return {};
     }
 
     // Parameter edits still on their way into the tree arrive now, so that the
@@ -73,13 +148,25 @@ void ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listenerToExc
     // taken.
     (void)valueTreeState->copyState();
 
+    auto& state = valueTreeState->state;
+    const auto previousName = propertyOf(state, currentPresetId);
+    const auto previousFlag = propertyOf(state, presetModifiedId);
+
     // Set before the state is taken, so the file carries its own name.
     setPresetProperty(listenerToExclude, currentPresetId, target.getFileNameWithoutExtension());
     setPresetProperty(listenerToExclude, presetModifiedId, false);
 
     juce::MemoryBlock blob;
     processor->getStateInformation(blob);
-    writeReplacing(target, blob);
+    if (writeReplacing(target, blob))
+        return target;
+
+    // Nothing new is on disk, so the state must not claim that it was saved: the
+    // mark is the only sign of the failure the user gets. The name goes back
+    // first, since a listener clears the flag when the name changes.
+    restorePresetProperty(listenerToExclude, currentPresetId, previousName);
+    restorePresetProperty(listenerToExclude, presetModifiedId, previousFlag);
+    return {};
 }
 
 void ProcessorPresetManager::setPresetProperty(juce::ValueTree::Listener* listenerToExclude,
@@ -93,7 +180,17 @@ void ProcessorPresetManager::setPresetProperty(juce::ValueTree::Listener* listen
         state.setProperty(property, value, nullptr);
 }
 
-void ProcessorPresetManager::loadPreset(const juce::File& file, PresetBox* box)
+void ProcessorPresetManager::restorePresetProperty(juce::ValueTree::Listener* listenerToExclude,
+                                                   const juce::Identifier& property,
+                                                   const std::optional<juce::var>& previousValue)
+{
+    if (previousValue)
+        setPresetProperty(listenerToExclude, property, *previousValue);
+    else
+        valueTreeState->state.removeProperty(property, nullptr);
+}
+
+bool ProcessorPresetManager::loadPreset(const juce::File& file, PresetBox* box)
 {
     auto source = file;
 
@@ -104,21 +201,20 @@ void ProcessorPresetManager::loadPreset(const juce::File& file, PresetBox* box)
             source = chosen;
     }
 
-    juce::FileInputStream in(source);
-    if (!in.openedOk())
-        return;
+    const auto blob = readPresetFile(source);
+    if (!blob)
+        return false;
 
-    juce::MemoryBlock blob;
-    // Stop on a read that brings nothing: a folder opens like a file but never
-    // reaches its stated length.
-    while (!in.isExhausted())
-        if (in.readIntoMemoryBlock(blob, -1) == 0)
-            break;
-
-    processor->setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    // A blob the processor accepts replaces the tree; one it refuses leaves the
+    // very same tree in place.
+    const auto previousState = valueTreeState->state;
+    processor->setStateInformation(blob->getData(), static_cast<int>(blob->getSize()));
+    const bool replaced = valueTreeState->state != previousState;
 
     if (box != nullptr)
         box->bindStateValues();
+
+    return replaced;
 }
 
 void ProcessorPresetManager::loadPresetAt(int index, PresetBox* box)
@@ -131,14 +227,19 @@ void ProcessorPresetManager::loadPresetAt(int index, PresetBox* box)
                box);
 }
 
-void ProcessorPresetManager::savePresetToFile(const juce::File& file)
+bool ProcessorPresetManager::savePresetToFile(const juce::File& file)
 {
-    savePreset(nullptr, file);
+    return savePreset(nullptr, file) != juce::File();
 }
 
-void ProcessorPresetManager::loadPresetFile(const juce::File& file)
+bool ProcessorPresetManager::loadPresetFile(const juce::File& file)
 {
-    loadPreset(file, nullptr);
+    return loadPreset(file, nullptr);
+}
+
+bool ProcessorPresetManager::isPresetFile(const juce::File& file) const
+{
+    return file.hasFileExtension(presetExtension) && isRegularFile(file);
 }
 
 void ProcessorPresetManager::setFileDialogs(std::unique_ptr<PresetFileDialogs> dialogs)

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <optional>
 
 class GuipluginAudioProcessor;
 class PresetBox;
@@ -23,18 +24,29 @@ public:
     ProcessorPresetManager(const ProcessorPresetManager&) = delete;
     ProcessorPresetManager& operator=(const ProcessorPresetManager&) = delete;
 
+    // A real preset is well under a kilobyte; anything past this is not one, and
+    // is refused before it is read so that it cannot stall the window.
+    static constexpr juce::int64 maximumPresetSize = 1 << 20;
+
     void createDefaultPreset();
 
     // An empty file asks the user. The listener, when given, is not told about
-    // the two preset properties that a save sets.
-    void savePreset(juce::ValueTree::Listener* listenerToExclude, const juce::File& file);
+    // the two preset properties that a save sets. Returns the file written, or an
+    // empty File when nothing was (dialog cancelled, write failed); in that case
+    // the state, its two preset properties and the files on disk are as before.
+    juce::File savePreset(juce::ValueTree::Listener* listenerToExclude, const juce::File& file);
 
     // A file that does not exist asks the user. The box, when given, is re-bound
-    // to the tree in place afterwards.
-    void loadPreset(const juce::File& file, PresetBox* box);
+    // to the tree in place afterwards. Returns whether the file's state replaced
+    // the processor's; when it did not, the state is untouched.
+    bool loadPreset(const juce::File& file, PresetBox* box);
     void loadPresetAt(int index, PresetBox* box);
-    void savePresetToFile(const juce::File& file);
-    void loadPresetFile(const juce::File& file);
+    bool savePresetToFile(const juce::File& file);
+    bool loadPresetFile(const juce::File& file);
+
+    // Whether the file (after links) is a regular file with the preset extension:
+    // only such files are listed and read.
+    bool isPresetFile(const juce::File& file) const;
 
     void setFileDialogs(std::unique_ptr<PresetFileDialogs> dialogs);
 
@@ -49,6 +61,9 @@ public:
 private:
     void setPresetProperty(juce::ValueTree::Listener* listenerToExclude,
                            const juce::Identifier& property, const juce::var& value);
+    void restorePresetProperty(juce::ValueTree::Listener* listenerToExclude,
+                               const juce::Identifier& property,
+                               const std::optional<juce::var>& previousValue);
 
     std::unique_ptr<PresetFileDialogs> fileDialogs = std::make_unique<NativePresetFileDialogs>();
 };

@@ -1,64 +1,13 @@
-#include "PresetBox.h"
-#include "PresetTestSupport.h"
+#include "FileSystemFaults.h"
+#include "PresetBoxFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace
 {
-// A processor, a preset folder holding presets that differ in their threshold,
-// and helpers to look at the box.
-class PresetBoxTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        documents().deleteRecursively();
-        processor = std::make_unique<GuipluginAudioProcessor>();
-        dialogLog = scriptDialogs(manager());
-    }
-
-    void TearDown() override
-    {
-        processor.reset();
-        documents().deleteRecursively();
-    }
-
-    static juce::File documents()
-    {
-        return juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
-    }
-
-    ProcessorPresetManager& manager() { return processor->getPresetManager(); }
-    juce::ValueTree& state() { return processor->getValueTreeState().state; }
-
-    // Writes a preset whose threshold tells it apart.
-    juce::File writePreset(const juce::String& relativePath, float threshold)
-    {
-        GuipluginAudioProcessor other;
-        test::set(other, ParameterIds::knob6, threshold);
-        flushParametersToTree(other);
-        const auto file = presetFolder().getChildFile(relativePath);
-        file.getParentDirectory().createDirectory();
-        other.getPresetManager().savePresetToFile(file);
-        return file;
-    }
-
-    float threshold() { return test::raw(*processor, ParameterIds::knob6); }
-
-    std::vector<juce::String> itemTexts(const PresetBox& box)
-    {
-        std::vector<juce::String> texts;
-        for (int i = 0; i < box.getNumItems(); ++i)
-            texts.push_back(box.getItemText(i));
-        return texts;
-    }
-
-    std::unique_ptr<GuipluginAudioProcessor> processor;
-    std::shared_ptr<ScriptedDialogs::Log> dialogLog;
-};
-
 TEST_F(PresetBoxTest, MenuListsSubFoldersFirstThenSortedPresetsInDepthFirstOrder)
 {
     writePreset("b.zvp", 1.0f);
@@ -277,5 +226,163 @@ TEST_F(PresetBoxTest, HostRestoreRebindsTheBoxToTheRestoredState)
     box.deleteSelectedPreset();
     EXPECT_FALSE(presetFolder().getChildFile("Restored.zvp").exists());
     EXPECT_EQ(state().getProperty("Current_Selected_Preset").toString(), "");
+}
+
+// The file just written is selected, not the first item of its name, and
+// nothing is loaded over the settings it holds.
+TEST_F(PresetBoxTest, SaveSelectsTheFileWrittenAndLoadsNothing)
+{
+    for (const auto* target : {"Loud.zvp", "Sub/Loud.zvp"})
+    {
+        SCOPED_TRACE(target);
+        const auto top = writePreset("Loud.zvp", 24.0f);
+        const auto nested = writePreset("Sub/Loud.zvp", 8.0f);
+        const auto saved = presetFolder().getChildFile(target);
+        const auto other = saved == top ? nested : top;
+        juce::MemoryBlock otherBytes, otherBytesAfter;
+        other.loadFileAsData(otherBytes);
+
+        {
+            PresetBox box(manager());
+            test::set(*processor, ParameterIds::knob6, 3.0f);
+            flushParametersToTree(*processor);
+            dialogLog->saveAnswers.push_back(saved);
+            const auto tree = state();
+
+            box.saveCurrentPreset();
+            pumpMessages();
+
+            EXPECT_TRUE(state() == tree) << "a preset was loaded";
+            EXPECT_FLOAT_EQ(threshold(), 3.0f);
+            EXPECT_EQ(box.getText(), "Loud");
+            EXPECT_EQ(box.getSelectedItemIndex(), indexOf(saved));
+            EXPECT_EQ(currentName(), "Loud");
+            EXPECT_FALSE(modifiedFlag());
+            EXPECT_FLOAT_EQ(thresholdIn(saved), 3.0f);
+            other.loadFileAsData(otherBytesAfter);
+            EXPECT_EQ(otherBytesAfter, otherBytes);
+        }
+        presetFolder().getChildFile("Sub").deleteRecursively();
+        top.deleteFile();
+    }
+}
+
+// A save takes parameter changes that have not reached the tree yet. Taken while
+// the box hears them, they would mark the preset it just saved.
+TEST_F(PresetBoxTest, SaveTakesPendingParameterChangesWithoutMarkingThePreset)
+{
+    PresetBox box(manager());
+    test::set(*processor, ParameterIds::knob6, 14.0f); // not in the tree yet
+    const auto fresh = presetFolder().getChildFile("Fresh.zvp");
+    dialogLog->saveAnswers.push_back(fresh);
+
+    box.saveCurrentPreset();
+    pumpMessages();
+
+    EXPECT_EQ(box.getText(), "Fresh");
+    EXPECT_FALSE(modifiedFlag());
+    const auto saved = parseFile(fresh);
+    EXPECT_FALSE(static_cast<bool>(saved.getProperty("Preset_Has_Been_Modified")));
+    EXPECT_FLOAT_EQ(thresholdIn(fresh), 14.0f);
+}
+
+// Hosts may restore or take the state from a thread of their own; the box
+// follows only on the message thread, once its queue runs.
+TEST_F(PresetBoxTest, StateChangesFromAHostThreadReachTheBoxOnTheMessageThread)
+{
+    const auto restored = writePreset("Restored.zvp", 9.0f);
+    GuipluginAudioProcessor other;
+    other.getPresetManager().loadPresetFile(restored);
+    juce::MemoryBlock session;
+    other.getStateInformation(session);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> onHostThread;
+        const char* textAfterwards;
+    };
+    const std::vector<Case> cases{
+        {"restore",
+         [&] {
+             processor->setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+         },
+         "Restored"},
+        // Taking the state writes a pending parameter change into the tree,
+        // which marks the preset.
+        {"automate, then take",
+         [&]
+         {
+             test::set(*processor, ParameterIds::knob9, 2.0f);
+             juce::MemoryBlock taken;
+             processor->getStateInformation(taken);
+         },
+         "Restored*"},
+    };
+
+    PresetBox box(manager());
+    ASSERT_EQ(box.getText(), "Default");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto shown = box.getText();
+
+        std::thread host(c.onHostThread);
+        host.join();
+        EXPECT_EQ(box.getText(), shown) << "the box was changed on the host's thread";
+
+        pumpMessages();
+        EXPECT_EQ(box.getText(), c.textAfterwards);
+    }
+}
+
+// Each real folder is shown once, whatever number of links lead to it: where it
+// really is when that is inside the preset folder, else under the first link by
+// name. Links are made before and after their target, so that the directory's
+// order cannot decide.
+TEST_F(PresetBoxTest, AFolderReachedAgainThroughALinkIsShownOnce)
+{
+    struct Entry
+    {
+        const char* name;
+        const char* linkTarget; // empty: a real folder holding Kick.zvp
+    };
+    struct Case
+    {
+        std::vector<Entry> entries;
+        const char* menu;
+    };
+    const auto elsewhere = documents().getChildFile("Elsewhere").getFullPathName();
+    const std::vector<Case> cases{
+        {{{"Drums", ""}, {"Favourites", "Drums"}}, "Drums{Kick} Default"},
+        {{{"Favourites", "Drums"}, {"Drums", ""}}, "Drums{Kick} Default"},
+        {{{"A Link", "Z Real"}, {"Z Real", ""}}, "Z Real{Kick} Default"},
+        {{{"Z Real", ""}, {"A Link", "Z Real"}}, "Z Real{Kick} Default"},
+        {{{"Z Link", "A Real"}, {"A Real", ""}}, "A Real{Kick} Default"},
+        {{{"Drums", ""}, {"Sub", ""}, {"Sub/To Drums", "../Drums"}},
+         "Drums{Kick} Sub{Kick} Default"},
+        {{{"B Fav", "@"}, {"A Fav", "@"}}, "A Fav{Far} Default"},
+        {{{"A Fav", "@"}, {"B Fav", "@"}}, "A Fav{Far} Default"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.menu);
+        presetFolder().deleteRecursively();
+        writePreset("Default.zvp", 0.0f);
+        writePreset("../../../Elsewhere/Far.zvp", 1.0f);
+        for (const auto& e : c.entries)
+        {
+            const auto entry = presetFolder().getChildFile(e.name);
+            if (*e.linkTarget == '\0')
+                writePreset(juce::String(e.name) + "/Kick.zvp", 2.0f);
+            else
+                ASSERT_TRUE(makeLink(*e.linkTarget == '@' ? elsewhere : e.linkTarget, entry));
+        }
+
+        PresetBox box(manager());
+        EXPECT_EQ(describe(*box.getRootMenu()), c.menu);
+    }
 }
 } // namespace

@@ -1,9 +1,11 @@
+#include "FileSystemFaults.h"
 #include "PresetTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -161,30 +163,6 @@ TEST_F(PresetManagerTest, CancelledSaveDialogChangesNothing)
     EXPECT_EQ(presetFolder().findChildFiles(juce::File::findFiles, true, "*"), before);
 }
 
-// Makes every write past a few bytes fail, as a full disk would, for as long as
-// it lives.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler)(int) = nullptr;
-};
-
 TEST_F(PresetManagerTest, FailedWriteLeavesTheOldPresetIntact)
 {
     GuipluginAudioProcessor processor;
@@ -270,6 +248,203 @@ TEST_F(PresetManagerTest, UnreadablePresetsChangeNothingAndDoNotHang)
     {
         manager.loadPresetFile(f);
         EXPECT_EQ(test::stateOf(processor), before) << f.getFileName();
+    }
+}
+
+TEST_F(PresetManagerTest, LoadReadsOnlyRegularFilesUpToTheSizeLimit)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    scriptDialogs(manager);
+    const auto preset = test::stateOf(processor);
+
+    auto padded = [&](size_t size)
+    {
+        return [&preset, size](const juce::File& f)
+        {
+            juce::MemoryBlock data(preset);
+            data.setSize(size, true);
+            return f.replaceWithData(data.getData(), data.getSize());
+        };
+    };
+    const auto limit = static_cast<size_t>(ProcessorPresetManager::maximumPresetSize);
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const juce::File&)> make;
+        bool loads;
+        bool needsPermissionBits;
+    };
+    const std::vector<Case> cases{
+        {"a preset padded to the limit", padded(limit), true, false},
+        {"a preset padded one byte past the limit", padded(limit + 1), false, false},
+        {"a sparse file of 2.2 GB",
+         [](const juce::File& f)
+         {
+             if (!f.create().wasOk())
+                 return false;
+             std::error_code error;
+             std::filesystem::resize_file(f.getFullPathName().toStdString(), 2'200'000'000ull,
+                                          error);
+             return !error;
+         },
+         false, false},
+        {"a link to /dev/zero", [](const juce::File& f) { return makeLink("/dev/zero", f); }, false,
+         false},
+        {"a link to /dev/urandom", [](const juce::File& f) { return makeLink("/dev/urandom", f); },
+         false, false},
+        {"a file without read permission",
+         [&](const juce::File& f)
+         {
+             const bool written = padded(preset.getSize())(f);
+             setMode(f, 0);
+             return written;
+         },
+         false, true},
+    };
+
+    const auto probeFolder = presetFolder().getChildFile("probe");
+    ASSERT_TRUE(probeFolder.createDirectory());
+    setMode(probeFolder, 0555);
+
+    juce::StringArray notRun;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = presetFolder().getChildFile("Case.zvp");
+        file.deleteFile();
+        ASSERT_TRUE(c.make(file));
+
+        test::set(processor, ParameterIds::knob6, 5.0f);
+        flushParametersToTree(processor);
+        const auto before = test::stateOf(processor);
+
+        const PermissionBitsEnforced enforced;
+        if (c.needsPermissionBits && !PermissionBitsEnforced::refusesWritesTo(probeFolder))
+        {
+            notRun.add(c.what);
+            continue;
+        }
+
+        EXPECT_EQ(manager.loadPresetFile(file), c.loads);
+        if (c.loads)
+            EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 0.0f);
+        else
+            EXPECT_EQ(test::stateOf(processor), before);
+    }
+
+    if (!notRun.isEmpty())
+        GTEST_SKIP() << "permission bits do not hold for this process, not run: "
+                     << notRun.joinIntoString(", ");
+}
+
+// Opening a FIFO for reading waits for a writer. One waits at the other end here,
+// so a load that opens the FIFO gets to its end instead of hanging the test, and
+// the writer tells that it was opened.
+TEST_F(PresetManagerTest, AFifoIsNeverOpened)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    scriptDialogs(manager);
+    const auto fifo = presetFolder().getChildFile("Pipe.zvp");
+    ASSERT_TRUE(makeFifo(fifo));
+    const auto link = presetFolder().getChildFile("Link To Pipe.zvp");
+    ASSERT_TRUE(makeLink(fifo.getFullPathName(), link));
+    const auto path = fifo.getFullPathName().toStdString();
+
+    for (const auto& file : {fifo, link})
+    {
+        SCOPED_TRACE(file.getFileName());
+        std::atomic<bool> released{false};
+        std::atomic<bool> openedByTheLoad{false};
+        std::thread writer(
+            [&]
+            {
+                const int fd = ::open(path.c_str(), O_WRONLY);
+                if (!released)
+                    openedByTheLoad = true;
+                if (fd >= 0)
+                    ::close(fd);
+            });
+
+        test::set(processor, ParameterIds::knob6, 5.0f);
+        flushParametersToTree(processor);
+        const auto before = test::stateOf(processor);
+
+        EXPECT_FALSE(manager.loadPresetFile(file));
+        EXPECT_EQ(test::stateOf(processor), before);
+
+        released = true;
+        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (reader >= 0)
+            ::close(reader);
+        EXPECT_FALSE(openedByTheLoad);
+    }
+}
+
+TEST_F(PresetManagerTest, FailedSaveReportsItAndPutsBothPropertiesBack)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+    auto& state = processor.getValueTreeState().state;
+    const juce::Identifier name("Current_Selected_Preset"), modified("Preset_Has_Been_Modified");
+
+    // As a host may restore them: set, or missing from an older session.
+    const std::vector<std::pair<const char*, std::function<void()>>> starts{
+        {"set",
+         [&]
+         {
+             state.setProperty(name, "Mine", nullptr);
+             state.setProperty(modified, true, nullptr);
+         }},
+        {"missing",
+         [&]
+         {
+             state.removeProperty(name, nullptr);
+             state.removeProperty(modified, nullptr);
+         }},
+    };
+
+    for (const auto& [what, start] : starts)
+    {
+        SCOPED_TRACE(what);
+        start();
+        const auto before = test::stateOf(processor);
+        const auto files = snapshotOf(presetFolder());
+        {
+            const FileSizeLimit full(16);
+            EXPECT_FALSE(manager.savePresetToFile(presetFolder().getChildFile("Lost.zvp")));
+        }
+        EXPECT_EQ(test::stateOf(processor), before);
+        EXPECT_EQ(snapshotOf(presetFolder()), files);
+    }
+}
+
+// A save writes a temporary file beside the preset; the longest name the file
+// system takes must still save, and a longer one fails without a trace.
+TEST_F(PresetManagerTest, EveryNameTheFileSystemTakesSaves)
+{
+    GuipluginAudioProcessor processor;
+    auto& manager = processor.getPresetManager();
+
+    for (const auto& [fileNameBytes, saves] :
+         std::vector<std::pair<int, bool>>{{243, true}, {255, true}, {256, false}})
+    {
+        SCOPED_TRACE(fileNameBytes);
+        const auto before = snapshotOf(presetFolder());
+        const auto stem = juce::String::repeatedString("n", fileNameBytes - 4);
+        const auto file = presetFolder().getChildFile(stem + ".zvp");
+
+        EXPECT_EQ(manager.savePresetToFile(file), saves);
+
+        if (saves)
+        {
+            EXPECT_EQ(parseFile(file).getProperty("Current_Selected_Preset").toString(), stem);
+            ASSERT_TRUE(file.deleteFile());
+        }
+        EXPECT_EQ(snapshotOf(presetFolder()), before) << "nothing else is left behind";
     }
 }
 } // namespace
