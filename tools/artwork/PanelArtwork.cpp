@@ -25,17 +25,18 @@ juce::Point<float> knobCentre(const BaseRect& box, const ArtworkGeometry::KnobSt
     return {(float)box.x + k.centreX, (float)box.y + k.centreY};
 }
 
-// Sizes are heights in base pixels. At scale 1 the smallest of them still gives
-// capitals about six pixels tall, the least that reads on a normal screen.
+// Sizes are the fonts' full heights in base pixels; capitals and figures come out at
+// about five eighths of that. At scale 1 even the smallest gives them close to six
+// pixels, the least that reads on a normal screen.
 struct Lettering
 {
     const ArtworkFonts& fonts;
 
     juce::Font legend() const { return fonts.bold(10.0f).withExtraKerningFactor(0.1f); }
-    juce::Font small() const { return fonts.bold(8.5f).withExtraKerningFactor(0.04f); }
-    juce::Font scaleNumbers() const { return fonts.regular(9.0f); }
-    juce::Font endValues() const { return fonts.bold(8.5f); }
-    juce::Font subtitle() const { return fonts.regular(8.5f).withExtraKerningFactor(0.12f); }
+    juce::Font small() const { return fonts.bold(9.0f); }
+    juce::Font scaleNumbers() const { return fonts.regular(9.5f); }
+    juce::Font endValues() const { return fonts.bold(9.5f); }
+    juce::Font subtitle() const { return fonts.regular(9.0f).withExtraKerningFactor(0.1f); }
 };
 
 // Brushed satin-black metal, lighter towards the top.
