@@ -19,6 +19,21 @@ struct BaseRect
 constexpr int designWidth = 300;
 constexpr int designHeight = 630;
 
+// The window shows the design between half and one and a half times its size.
+constexpr double minimumScale = 0.5;
+constexpr double maximumScale = 1.5;
+constexpr int minimumWidth = designWidth / 2;
+constexpr int minimumHeight = designHeight / 2;
+constexpr int maximumWidth = designWidth * 3 / 2;
+constexpr int maximumHeight = designHeight * 3 / 2;
+
+static_assert(minimumWidth == designWidth * minimumScale &&
+                  minimumHeight == designHeight * minimumScale,
+              "the smallest window is exactly half the design");
+static_assert(maximumWidth == designWidth * maximumScale &&
+                  maximumHeight == designHeight * maximumScale,
+              "the largest window is exactly one and a half times the design");
+
 // Children of the editor, in editor coordinates.
 constexpr BaseRect presetBox{63, 4, 175, 25};
 constexpr BaseRect saveButton{5, 7, 52, 21};

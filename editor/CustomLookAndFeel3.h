@@ -1,25 +1,21 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "FilmStripKnobLookAndFeel.h"
+
+#include <BinaryData.h>
 
 namespace quorindale
 {
 
-// Draws the threshold knob (110 x 116) as a frame of its film strip.
-class CustomLookAndFeel3 : public juce::LookAndFeel_V4
+// Draws the threshold knob (110 x 116) from its film strip.
+class CustomLookAndFeel3 : public FilmStripKnobLookAndFeel
 {
 public:
-    CustomLookAndFeel3();
-    ~CustomLookAndFeel3() override;
-
-    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
-                          float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
-                          juce::Slider& slider) override;
-
-private:
-    juce::Image knobStrip;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CustomLookAndFeel3)
+    CustomLookAndFeel3()
+        : FilmStripKnobLookAndFeel(BinaryData::knob_compress_png, BinaryData::knob_compress_pngSize,
+                                   110, 116)
+    {
+    }
 };
 
 } // namespace quorindale

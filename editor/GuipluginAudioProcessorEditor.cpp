@@ -7,15 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace quorindale
 {
 
 namespace
 {
-constexpr double minimumScale = 0.5;
-constexpr double maximumScale = 1.5;
 const char* const sizeRatioKey = "sizeRatio";
+
+// The needle strip holds one frame per step of the meter's travel.
+constexpr std::uint64_t needleFrames = 96;
 
 juce::File& settingsFolderOverride()
 {
@@ -35,6 +37,53 @@ void place(juce::Component& child, const BaseLayout::BaseRect& r, float scale)
 }
 } // namespace
 
+std::array<GuipluginAudioProcessorEditor::KnobRow, 8> GuipluginAudioProcessorEditor::knobRows()
+{
+    namespace L = BaseLayout;
+    namespace P = ParameterIds;
+    // clang-format off
+    return {{
+        {knob2Slider,  knob2Attachment,  "Knob2",  P::knob2,  smallKnobLookAndFeel,    true,  "",    L::knob2Slider},
+        {knob6Slider,  knob6Attachment,  "Knob6",  P::knob6,  compressKnobLookAndFeel, false, "",    L::knob6Slider},
+        {knob5Slider,  knob5Attachment,  "Knob5",  P::knob5,  driveKnobLookAndFeel,    true,  " Hz", L::knob5Slider},
+        {knob3Slider,  knob3Attachment,  "Knob3",  P::knob3,  smallKnobLookAndFeel,    true,  " Hz", L::knob3Slider},
+        {knob4Slider,  knob4Attachment,  "Knob4",  P::knob4,  smallKnobLookAndFeel,    true,  "",    L::knob4Slider},
+        {knob7Slider,  knob7Attachment,  "Knob7",  P::knob7,  smallKnobLookAndFeel,    true,  " %",  L::knob7Slider},
+        {knob9Slider,  knob9Attachment,  "Knob9",  P::knob9,  smallKnobLookAndFeel,    true,  " dB", L::knob9Slider},
+        {knob10Slider, knob10Attachment, "Knob10", P::knob10, smallKnobLookAndFeel,    true,  " dB", L::knob10Slider},
+    }};
+    // clang-format on
+}
+
+std::array<GuipluginAudioProcessorEditor::PushButtonRow, 4>
+GuipluginAudioProcessorEditor::pushButtonRows()
+{
+    namespace L = BaseLayout;
+    namespace B = BinaryData;
+    // clang-format off
+    return {{
+        {saveButton,           B::btn_save_png,   B::btn_save_pngSize,   &PresetBox::saveCurrentPreset,    L::saveButton},
+        {deleteButton,         B::btn_delete_png, B::btn_delete_pngSize, &PresetBox::deleteSelectedPreset, L::deleteButton},
+        {previousPresetButton, B::btn_left_png,   B::btn_left_pngSize,   &PresetBox::selectPreviousPreset, L::previousPresetButton},
+        {nextPresetButton,     B::btn_right_png,  B::btn_right_pngSize,  &PresetBox::selectNextPreset,     L::nextPresetButton},
+    }};
+    // clang-format on
+}
+
+std::array<GuipluginAudioProcessorEditor::SwitchRow, 3> GuipluginAudioProcessorEditor::switchRows()
+{
+    namespace L = BaseLayout;
+    namespace B = BinaryData;
+    namespace P = ParameterIds;
+    // clang-format off
+    return {{
+        {moogButton,  filterPowerAttachment, B::switch_SC_png,   B::switch_SC_pngSize,   P::filterPower, L::moogButton},
+        {driveButton, drivePowerAttachment,  B::switch_auto_png, B::switch_auto_pngSize, P::drivePower,  L::driveButton},
+        {compButton,  compPowerAttachment,   B::switch_CL_png,   B::switch_CL_pngSize,   P::compPower,   L::compButton},
+    }};
+    // clang-format on
+}
+
 GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor(GuipluginAudioProcessor& p)
     : juce::AudioProcessorEditor(p),
       backgroundImage(imageFromMemory(BinaryData::BG3_png, BinaryData::BG3_pngSize)),
@@ -46,17 +95,11 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor(GuipluginAudioProce
     tooltipWindow.setMillisecondsBeforeTipAppears(100);
     tooltipWindow.setLookAndFeel(&tooltipLookAndFeel);
 
-    addKnob(knob2Slider, "Knob2", smallKnobLookAndFeel, true, {});
-    addKnob(knob6Slider, "Knob6", compressKnobLookAndFeel, false, {});
-    addKnob(knob5Slider, "Knob5", driveKnobLookAndFeel, true, " Hz");
-    addKnob(knob3Slider, "Knob3", smallKnobLookAndFeel, true, " Hz");
-    addKnob(knob4Slider, "Knob4", smallKnobLookAndFeel, true, {});
-    addKnob(knob7Slider, "Knob7", smallKnobLookAndFeel, true, " %");
-    addKnob(knob9Slider, "Knob9", smallKnobLookAndFeel, true, " dB");
-    addKnob(knob10Slider, "Knob10", smallKnobLookAndFeel, true, " dB");
+    for (const auto& row : knobRows())
+        addKnob(row);
 
     gainReductionMeter.setImage(
-        imageFromMemory(BinaryData::vu_needle_png, BinaryData::vu_needle_pngSize), 96);
+        imageFromMemory(BinaryData::vu_needle_png, BinaryData::vu_needle_pngSize), needleFrames);
 
     addAndMakeVisible(gainReductionMeter, -1);
     addAndMakeVisible(inputMeter, -1);
@@ -64,84 +107,53 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor(GuipluginAudioProce
     addAndMakeVisible(presetBox, -1);
     presetBox.setLookAndFeel(&presetLookAndFeel);
 
-    saveButton.buttonImage =
-        imageFromMemory(BinaryData::btn_save_png, BinaryData::btn_save_pngSize);
-    saveButton.onClick = [this] { presetBox.saveCurrentPreset(); };
-    addAndMakeVisible(saveButton, -1);
+    for (const auto& row : pushButtonRows())
+    {
+        row.button.buttonImage = imageFromMemory(row.imageData, row.imageSize);
+        row.button.onClick = [this, action = row.action] { (presetBox.*action)(); };
+        addAndMakeVisible(row.button, -1);
+    }
 
-    deleteButton.buttonImage =
-        imageFromMemory(BinaryData::btn_delete_png, BinaryData::btn_delete_pngSize);
-    deleteButton.onClick = [this] { presetBox.deleteSelectedPreset(); };
-    addAndMakeVisible(deleteButton, -1);
-
-    previousPresetButton.buttonImage =
-        imageFromMemory(BinaryData::btn_left_png, BinaryData::btn_left_pngSize);
-    previousPresetButton.onClick = [this] { presetBox.selectPreviousPreset(); };
-    addAndMakeVisible(previousPresetButton, -1);
-
-    nextPresetButton.buttonImage =
-        imageFromMemory(BinaryData::btn_right_png, BinaryData::btn_right_pngSize);
-    nextPresetButton.onClick = [this] { presetBox.selectNextPreset(); };
-    addAndMakeVisible(nextPresetButton, -1);
-
-    moogButton.buttonImage =
-        imageFromMemory(BinaryData::switch_SC_png, BinaryData::switch_SC_pngSize);
-    addAndMakeVisible(moogButton, -1);
-
-    driveButton.buttonImage =
-        imageFromMemory(BinaryData::switch_auto_png, BinaryData::switch_auto_pngSize);
-    addAndMakeVisible(driveButton, -1);
-
-    compButton.buttonImage =
-        imageFromMemory(BinaryData::switch_CL_png, BinaryData::switch_CL_pngSize);
-    addAndMakeVisible(compButton, -1);
+    for (const auto& row : switchRows())
+    {
+        row.button.buttonImage = imageFromMemory(row.imageData, row.imageSize);
+        addAndMakeVisible(row.button, -1);
+    }
 
     oversamplingBox.addItemList(audioProcessor.oversamplingChoices, 1);
     addAndMakeVisible(oversamplingBox, -1);
     oversamplingBox.setLookAndFeel(&presetLookAndFeel);
 
+    // Every control is configured before any attachment gives it its parameter.
     auto& state = audioProcessor.getValueTreeState();
-    knob2Attachment = std::make_unique<SliderAttachment>(state, ParameterIds::knob2, *knob2Slider);
-    knob3Attachment = std::make_unique<SliderAttachment>(state, ParameterIds::knob3, *knob3Slider);
-    knob4Attachment = std::make_unique<SliderAttachment>(state, ParameterIds::knob4, *knob4Slider);
-    knob5Attachment = std::make_unique<SliderAttachment>(state, ParameterIds::knob5, *knob5Slider);
-    knob6Attachment = std::make_unique<SliderAttachment>(state, ParameterIds::knob6, *knob6Slider);
-    knob7Attachment = std::make_unique<SliderAttachment>(state, ParameterIds::knob7, *knob7Slider);
-    knob9Attachment = std::make_unique<SliderAttachment>(state, ParameterIds::knob9, *knob9Slider);
-    knob10Attachment =
-        std::make_unique<SliderAttachment>(state, ParameterIds::knob10, *knob10Slider);
-    filterPowerAttachment =
-        std::make_unique<ButtonAttachment>(state, ParameterIds::filterPower, moogButton);
-    drivePowerAttachment =
-        std::make_unique<ButtonAttachment>(state, ParameterIds::drivePower, driveButton);
-    compPowerAttachment =
-        std::make_unique<ButtonAttachment>(state, ParameterIds::compPower, compButton);
+    for (const auto& row : knobRows())
+        row.attachment = std::make_unique<SliderAttachment>(state, row.parameterId, *row.slider);
+    for (const auto& row : switchRows())
+        row.attachment = std::make_unique<ButtonAttachment>(state, row.parameterId, row.button);
     osAttachment = std::make_unique<ComboBoxAttachment>(state, ParameterIds::os, oversamplingBox);
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Velmora";
-    options.filenameSuffix = "settings";
-    options.folderName = settingsFolderOverride().getFullPathName();
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = true;
-    editorSettings.setStorageParameters(options);
+    editorSettings.setStorageParameters(settingsOptions());
 
-    getConstrainer()->setFixedAspectRatio(300.0 / 630.0);
-    getConstrainer()->setSizeLimits(150, 315, 450, 945);
+    namespace L = BaseLayout;
+    getConstrainer()->setFixedAspectRatio(static_cast<double>(L::designWidth) /
+                                          static_cast<double>(L::designHeight));
+    getConstrainer()->setSizeLimits(L::minimumWidth, L::minimumHeight, L::maximumWidth,
+                                    L::maximumHeight);
 
     double scale = 1.0;
     if (auto* settings = settingsFile())
         scale = scaleFromStoredText(settings->getValue(sizeRatioKey, "1.0"));
 
     setResizable(true, true);
-    setSize(static_cast<int>(scale * 300.0), static_cast<int>(630.0 * scale));
+    setSize(static_cast<int>(scale * static_cast<double>(L::designWidth)),
+            static_cast<int>(static_cast<double>(L::designHeight) * scale));
 }
 
 GuipluginAudioProcessorEditor::~GuipluginAudioProcessorEditor()
 {
-    for (auto* knob : {knob2Slider.get(), knob3Slider.get(), knob4Slider.get(), knob5Slider.get(),
-                       knob6Slider.get(), knob7Slider.get(), knob9Slider.get(), knob10Slider.get()})
-        knob->setLookAndFeel(nullptr);
+    // Every control lets go of its look before the look is destroyed.
+    for (const auto& row : knobRows())
+        row.slider->setLookAndFeel(nullptr);
 
     presetBox.setLookAndFeel(nullptr);
     oversamplingBox.setLookAndFeel(nullptr);
@@ -154,6 +166,17 @@ GuipluginAudioProcessorEditor::~GuipluginAudioProcessorEditor()
 void GuipluginAudioProcessorEditor::setSettingsFolder(const juce::File& folder)
 {
     settingsFolderOverride() = folder;
+}
+
+juce::PropertiesFile::Options GuipluginAudioProcessorEditor::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velmora";
+    options.filenameSuffix = "settings";
+    options.folderName = settingsFolderOverride().getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    return options;
 }
 
 double GuipluginAudioProcessorEditor::scaleFromStoredText(const juce::String& storedText)
@@ -172,7 +195,7 @@ double GuipluginAudioProcessorEditor::scaleFromStoredText(const juce::String& st
     if (text == start || !text.isEmpty() || std::isnan(value))
         return 1.0;
 
-    return std::clamp(value, minimumScale, maximumScale);
+    return std::clamp(value, BaseLayout::minimumScale, BaseLayout::maximumScale);
 }
 
 juce::PropertiesFile* GuipluginAudioProcessorEditor::settingsFile()
@@ -180,57 +203,49 @@ juce::PropertiesFile* GuipluginAudioProcessorEditor::settingsFile()
     return editorSettings.getCommonSettings(true);
 }
 
-void GuipluginAudioProcessorEditor::addKnob(std::unique_ptr<juce::Slider>& knob, const char* name,
-                                            juce::LookAndFeel& knobLook, bool showsValuePopup,
-                                            const juce::String& suffix)
+void GuipluginAudioProcessorEditor::addKnob(const KnobRow& row)
 {
-    knob = std::make_unique<juce::Slider>(name);
-    addAndMakeVisible(*knob, -1);
-    knob->setSliderStyle(juce::Slider::RotaryVerticalDrag);
-    knob->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-    knob->setLookAndFeel(&knobLook);
+    row.slider = std::make_unique<juce::Slider>(row.name);
+    auto& knob = *row.slider;
+    addAndMakeVisible(knob, -1);
+    knob.setSliderStyle(juce::Slider::RotaryVerticalDrag);
+    knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    knob.setLookAndFeel(&row.look);
 
-    if (showsValuePopup)
-        knob->setPopupDisplayEnabled(true, false, this, 2000);
+    if (row.showsValuePopup)
+        knob.setPopupDisplayEnabled(true, false, this, 2000);
 
-    if (suffix.isNotEmpty())
-        knob->setTextValueSuffix(suffix);
+    if (*row.suffix != '\0')
+        knob.setTextValueSuffix(row.suffix);
 }
 
 void GuipluginAudioProcessorEditor::paint(juce::Graphics& g)
 {
     g.setColour(juce::Colours::black);
-    g.drawImage(backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, 300, 630, false);
+    g.drawImage(backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, BaseLayout::designWidth,
+                BaseLayout::designHeight, false);
 }
 
 void GuipluginAudioProcessorEditor::resized()
 {
-    const float scale = static_cast<float>(getWidth()) / 300.0f;
+    const float scale =
+        static_cast<float>(getWidth()) / static_cast<float>(BaseLayout::designWidth);
 
     if (auto* settings = settingsFile())
         settings->setValue(sizeRatioKey, static_cast<double>(scale));
 
     namespace L = BaseLayout;
     place(presetBox, L::presetBox, scale);
-    place(saveButton, L::saveButton, scale);
-    place(deleteButton, L::deleteButton, scale);
-    place(previousPresetButton, L::previousPresetButton, scale);
-    place(nextPresetButton, L::nextPresetButton, scale);
-    place(moogButton, L::moogButton, scale);
-    place(driveButton, L::driveButton, scale);
-    place(compButton, L::compButton, scale);
+    for (const auto& row : pushButtonRows())
+        place(row.button, row.bounds, scale);
+    for (const auto& row : switchRows())
+        place(row.button, row.bounds, scale);
     place(gainReductionMeter, L::gainReductionMeter, scale);
     place(inputMeter, L::inputMeter, scale);
     place(outputMeter, L::outputMeter, scale);
     place(oversamplingBox, L::oversamplingBox, scale);
-    place(*knob2Slider, L::knob2Slider, scale);
-    place(*knob6Slider, L::knob6Slider, scale);
-    place(*knob5Slider, L::knob5Slider, scale);
-    place(*knob3Slider, L::knob3Slider, scale);
-    place(*knob4Slider, L::knob4Slider, scale);
-    place(*knob7Slider, L::knob7Slider, scale);
-    place(*knob9Slider, L::knob9Slider, scale);
-    place(*knob10Slider, L::knob10Slider, scale);
+    for (const auto& row : knobRows())
+        place(*row.slider, row.bounds, scale);
 }
 
 } // namespace quorindale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BaseLayout.h"
 #include "CustomLookAndFeel.h"
 #include "CustomLookAndFeel2.h"
 #include "CustomLookAndFeel3.h"
@@ -15,12 +16,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 namespace quorindale
 {
 
-// The plug-in's window: one 300 x 630 design scaled uniformly with the window,
+// The plug-in's window: one fixed design (BaseLayout) scaled uniformly with the window,
 // which keeps its aspect ratio and remembers its scale between openings.
 class GuipluginAudioProcessorEditor : public juce::AudioProcessorEditor
 {
@@ -41,13 +43,54 @@ public:
     // number gives 1.0, and numbers are held to the window's size limits.
     static double scaleFromStoredText(const juce::String& storedText);
 
+    // The options the window's settings file is kept with: one file for all users
+    // of the machine, in the settings folder when one was set.
+    static juce::PropertiesFile::Options settingsOptions();
+
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
-    void addKnob(std::unique_ptr<juce::Slider>& knob, const char* name, juce::LookAndFeel& knobLook,
-                 bool showsValuePopup, const juce::String& suffix);
+    // Everything the window does with one knob, one push button or one switch, so
+    // that construction, layout and destruction walk the same rows.
+    struct KnobRow
+    {
+        std::unique_ptr<juce::Slider>& slider;
+        std::unique_ptr<SliderAttachment>& attachment;
+        const char* name;
+        const char* parameterId;
+        juce::LookAndFeel& look;
+        bool showsValuePopup;
+        const char* suffix;
+        const BaseLayout::BaseRect& bounds;
+    };
+
+    struct PushButtonRow
+    {
+        MarrowvaneSimpleButton& button;
+        const char* imageData;
+        int imageSize;
+        void (PresetBox::*action)();
+        const BaseLayout::BaseRect& bounds;
+    };
+
+    struct SwitchRow
+    {
+        Marrowtogglebutton& button;
+        std::unique_ptr<ButtonAttachment>& attachment;
+        const char* imageData;
+        int imageSize;
+        const char* parameterId;
+        const BaseLayout::BaseRect& bounds;
+    };
+
+    // In the order the knobs are stacked, bottom first.
+    std::array<KnobRow, 8> knobRows();
+    std::array<PushButtonRow, 4> pushButtonRows();
+    std::array<SwitchRow, 3> switchRows();
+
+    void addKnob(const KnobRow& row);
     juce::PropertiesFile* settingsFile();
 
     juce::Image backgroundImage;

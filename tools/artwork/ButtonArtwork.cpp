@@ -38,7 +38,7 @@ void drawKey(juce::Graphics& g, juce::Rectangle<float> r, bool pressed, float co
 juce::Path floppyIcon()
 {
     // An 11 x 11 disk with a clipped corner, the metal shutter at the top (with its
-    // slot) and the paper label below.
+    // slot) and the paper label below, framed by the disk on all four sides.
     juce::Path p;
     p.startNewSubPath(0.0f, 0.0f);
     p.lineTo(9.0f, 0.0f);
@@ -46,7 +46,7 @@ juce::Path floppyIcon()
     p.lineTo(11.0f, 11.0f);
     p.lineTo(0.0f, 11.0f);
     p.closeSubPath();
-    p.addRectangle(2.0f, 6.0f, 7.0f, 5.0f); // label window
+    p.addRectangle(2.0f, 6.0f, 7.0f, 4.0f); // label window
     p.addRectangle(6.0f, 1.0f, 1.5f, 2.5f); // shutter slot
     p.setUsingNonZeroWinding(false);
     return p;
@@ -63,10 +63,10 @@ juce::Path binIcon()
     can.lineTo(7.8f, 11.0f);
     can.lineTo(2.2f, 11.0f);
     can.closeSubPath();
-    can.addRectangle(3.2f, 5.0f, 1.0f, 4.8f);
-    can.addRectangle(5.8f, 5.0f, 1.0f, 4.8f);
-    can.setUsingNonZeroWinding(false);
+    can.addRectangle(3.0f, 5.0f, 1.0f, 5.0f);
+    can.addRectangle(6.0f, 5.0f, 1.0f, 5.0f);
     p.addPath(can);
+    p.setUsingNonZeroWinding(false); // the slots are holes through the can
     return p;
 }
 
@@ -153,12 +153,13 @@ juce::Image makePushButton(PushButtonIcon icon)
             const juce::Rectangle<float> key(1.0f, 1.0f, 24.0f, 18.0f);
             drawKey(g, key.translated(0.0f, pressed ? 0.5f : 0.0f), pressed, 3.0f);
 
+            // Whole-pixel positions keep the icons' one-pixel details (the disk's label
+            // window, the bin's slots) sharp in both states; pressed, the icon sinks
+            // by a whole pixel.
             auto path = iconFor(icon);
-            const auto bounds = path.getBounds();
-            const auto offset = key.getCentre() - bounds.getCentre() +
-                                juce::Point<float>(0.0f, pressed ? 0.5f : 0.0f);
+            const auto offset = key.getCentre() - path.getBounds().getCentre();
             path.applyTransform(juce::AffineTransform::translation(
-                std::round(offset.x * 2.0f) * 0.5f, std::round(offset.y * 2.0f) * 0.5f));
+                std::round(offset.x), std::round(offset.y) + (pressed ? 1.0f : 0.0f)));
 
             g.setColour(juce::Colours::black.withAlpha(0.6f));
             g.fillPath(path, juce::AffineTransform::translation(0.0f, 1.0f));
@@ -180,11 +181,11 @@ juce::Image makeSidechainSwitch(const ArtworkFonts& fonts)
             PaintHelpers::drawLegend(
                 g, "ON", fonts.bold(8.5f), {0.0f, 11.0f, (float)halfWidth, 9.0f},
                 juce::Justification::centred,
-                on ? Palette::accent : Palette::labelDim.withAlpha(0.55f), 0.6f);
-            PaintHelpers::drawLegend(
-                g, "OFF", fonts.bold(8.5f), {0.0f, 54.0f, (float)halfWidth, 9.0f},
-                juce::Justification::centred,
-                on ? Palette::labelDim.withAlpha(0.55f) : Palette::label, 0.6f);
+                on ? Palette::accent : Palette::labelDim.withAlpha(0.8f), 0.6f);
+            PaintHelpers::drawLegend(g, "OFF", fonts.bold(8.5f),
+                                     {0.0f, 55.0f, (float)halfWidth, 9.0f},
+                                     juce::Justification::centred,
+                                     on ? Palette::labelDim.withAlpha(0.8f) : Palette::label, 0.6f);
 
             // Hex nut of the bushing.
             const juce::Point<float> bushing{20.5f, 37.0f};
@@ -246,11 +247,17 @@ juce::Image makeAutoGainSwitch(const ArtworkFonts& fonts)
         {
             const juce::Rectangle<float> key(2.0f, 3.0f, 51.0f, 24.0f);
             drawKey(g, key.translated(0.0f, on ? 0.5f : 0.0f), on, 3.5f);
-            drawLamp(g, {12.0f, key.getCentreY() + (on ? 0.5f : 0.0f)}, 2.8f, on);
-            PaintHelpers::drawLegend(
-                g, "AUTO", fonts.bold(10.0f),
-                {19.0f, key.getY() + (on ? 0.5f : 0.0f), 31.0f, key.getHeight()},
-                juce::Justification::centred, on ? Palette::accentBright : Palette::label, 0.6f);
+            // The key names the whole function on two lines beside its lamp.
+            const auto sink = on ? 0.5f : 0.0f;
+            drawLamp(g, {10.5f, key.getCentreY() + sink}, 2.8f, on);
+            const auto colour = on ? Palette::accentBright : Palette::label;
+            const auto font = fonts.bold(9.0f).withExtraKerningFactor(0.04f);
+            PaintHelpers::drawLegend(g, "AUTO", font,
+                                     {17.0f, key.getY() + 2.0f + sink, 33.0f, 10.0f},
+                                     juce::Justification::centred, colour, 0.6f);
+            PaintHelpers::drawLegend(g, "GAIN", font,
+                                     {17.0f, key.getY() + 12.0f + sink, 33.0f, 10.0f},
+                                     juce::Justification::centred, colour, 0.6f);
         });
 }
 
@@ -274,30 +281,19 @@ juce::Image makeModeSwitch(const ArtworkFonts& fonts)
             g.setColour(Palette::recessEdge);
             g.drawRoundedRectangle(track.reduced(0.5f), 5.0f, 1.0f);
 
-            // Grip dots along the empty side of the track.
-            for (int i = 0; i < 3; ++i)
-            {
-                const auto x = (limit ? 20.0f : 74.0f) + (float)i * 6.0f;
-                g.setColour(juce::Colours::black);
-                g.fillEllipse(x, 22.0f, 2.5f, 2.5f);
-                g.setColour(juce::Colours::white.withAlpha(0.1f));
-                g.fillEllipse(x, 23.0f, 2.5f, 2.0f);
-            }
+            // Both modes are named: the thumb covers the active one and lights its
+            // name; the other is printed dimly in the bare half of the track.
+            const auto font = fonts.bold(11.0f).withExtraKerningFactor(0.06f);
+            const auto compSide = juce::Rectangle<float>(5.0f, 9.0f, 48.0f, 28.0f);
+            const auto limitSide = compSide.translated(50.0f, 0.0f);
+            const auto thumb = limit ? limitSide : compSide;
 
-            // The thumb, at the side of the active mode, names that mode.
-            const auto thumb = juce::Rectangle<float>(limit ? 55.0f : 5.0f, 9.0f, 48.0f, 28.0f);
+            PaintHelpers::drawLegend(g, limit ? "COMP" : "LIMIT", font,
+                                     (limit ? compSide : limitSide).withTrimmedTop(1.0f),
+                                     juce::Justification::centred, Palette::labelDim, 0.8f);
+
             drawKey(g, thumb, false, 4.0f);
-            g.setColour(Palette::recessEdge);
-            for (int i = 0; i < 2; ++i)
-            {
-                const auto x = thumb.getX() + 4.0f + (float)i * 37.0f;
-                g.fillRect(x, thumb.getY() + 6.0f, 1.0f, thumb.getHeight() - 12.0f);
-                g.fillRect(x + 2.0f, thumb.getY() + 6.0f, 1.0f, thumb.getHeight() - 12.0f);
-            }
-
-            const auto text = limit ? juce::String("LIMIT") : juce::String("COMP");
-            PaintHelpers::drawLegend(g, text, fonts.bold(11.0f).withExtraKerningFactor(0.06f),
-                                     thumb.withTrimmedTop(1.0f), juce::Justification::centred,
-                                     Palette::accent, 0.7f);
+            PaintHelpers::drawLegend(g, limit ? "LIMIT" : "COMP", font, thumb.withTrimmedTop(1.0f),
+                                     juce::Justification::centred, Palette::accent, 0.7f);
         });
 }

@@ -25,14 +25,18 @@ juce::Point<float> knobCentre(const BaseRect& box, const ArtworkGeometry::KnobSt
     return {(float)box.x + k.centreX, (float)box.y + k.centreY};
 }
 
+// Sizes are the fonts' full heights in base pixels; capitals and figures come out at
+// about five eighths of that. At scale 1 even the smallest gives them close to six
+// pixels, the least that reads on a normal screen.
 struct Lettering
 {
     const ArtworkFonts& fonts;
 
     juce::Font legend() const { return fonts.bold(10.0f).withExtraKerningFactor(0.1f); }
-    juce::Font small() const { return fonts.bold(8.0f).withExtraKerningFactor(0.05f); }
-    juce::Font scaleNumbers() const { return fonts.regular(8.5f); }
-    juce::Font tiny() const { return fonts.regular(7.5f); }
+    juce::Font small() const { return fonts.bold(9.0f); }
+    juce::Font scaleNumbers() const { return fonts.regular(9.5f); }
+    juce::Font endValues() const { return fonts.bold(9.5f); }
+    juce::Font subtitle() const { return fonts.regular(9.0f).withExtraKerningFactor(0.1f); }
 };
 
 // Brushed satin-black metal, lighter towards the top.
@@ -180,13 +184,17 @@ void drawVuMeter(juce::Graphics& g, const Lettering& text, bool lettered)
             return vu::angleForFrame(vu::frameForLevel(level));
         };
 
+        // One line: ink up to -3 dB, from there a heavier red band that grows outwards
+        // from the same inner edge, so the zone reads as part of the scale.
+        const auto redZoneStart = angleForReduction(-3.0);
         g.setColour(Palette::vuInk);
-        g.strokePath(PaintHelpers::arc(pivot, vu::arcRadius, vu::angleForFrame(0),
-                                       vu::angleForFrame(vu::numFrames - 1)),
+        g.strokePath(PaintHelpers::arc(pivot, vu::arcRadius, vu::angleForFrame(0), redZoneStart),
                      juce::PathStrokeType(1.2f));
-        g.strokePath(PaintHelpers::arc(pivot, vu::arcRadius + 2.5f, angleForReduction(-3.0),
-                                       angleForReduction(0.0)),
-                     juce::PathStrokeType(2.2f));
+        g.setColour(Palette::vuInkRed);
+        g.strokePath(PaintHelpers::arc(pivot, vu::arcRadius + 0.9f, redZoneStart,
+                                       vu::angleForFrame(vu::numFrames - 1)),
+                     juce::PathStrokeType(3.0f));
+        g.setColour(Palette::vuInk);
 
         const auto tick = [&](double decibels, float outerRadius, float thickness)
         {
@@ -246,21 +254,15 @@ void drawBrand(juce::Graphics& g, const Lettering& text)
 {
     drawLegend(g, "VELMORA", text.fonts.bold(19.0f).withExtraKerningFactor(0.32f),
                {0.0f, 198.0f, 300.0f, 22.0f}, juce::Justification::centred, Palette::label, 0.8f);
-    drawLegend(g, "STEREO COMPRESSOR  /  LIMITER", text.tiny().withExtraKerningFactor(0.16f),
-               {0.0f, 220.0f, 300.0f, 10.0f}, juce::Justification::centred, Palette::labelDim,
-               0.7f);
+    drawLegend(g, "STEREO COMPRESSOR  /  LIMITER", text.subtitle(), {0.0f, 220.0f, 300.0f, 10.0f},
+               juce::Justification::centred, Palette::labelDim, 0.7f);
 }
 
+// The switch itself names both modes; the panel names what it chooses.
 void drawModeLegend(juce::Graphics& g, const Lettering& text)
 {
     const auto box = toFloat(BaseLayout::compButton);
-    const auto y = box.getY() - 12.0f;
-    const auto halfWidth = box.getWidth() / 2.0f;
-    drawLegend(g, "COMP", text.legend(), {box.getX(), y, halfWidth, 10.0f},
-               juce::Justification::centred, Palette::label);
-    drawLegend(g, "/", text.legend(), {box.getCentreX() - 5.0f, y, 10.0f, 10.0f},
-               juce::Justification::centred, Palette::labelDim);
-    drawLegend(g, "LIMIT", text.legend(), {box.getCentreX(), y, halfWidth, 10.0f},
+    drawLegend(g, "MODE", text.legend(), {box.getX(), box.getY() - 12.0f, box.getWidth(), 10.0f},
                juce::Justification::centred, Palette::label);
 }
 
@@ -311,7 +313,7 @@ void drawLevelMeter(juce::Graphics& g, const Lettering& text, const BaseRect& me
             const auto label = db == 0.0 ? juce::String("0") : juce::String((int)db);
             const juce::Rectangle<float> area(scaleOnRight ? tickX + 4.0f : tickX - 24.0f, y - 5.0f,
                                               20.0f, 10.0f);
-            drawLegend(g, label, text.tiny(), area,
+            drawLegend(g, label, text.scaleNumbers(), area,
                        scaleOnRight ? juce::Justification::centredLeft
                                     : juce::Justification::centredRight,
                        Palette::scale, 0.6f);
@@ -371,45 +373,84 @@ void drawKnobScale(juce::Graphics& g, const Lettering& text, const KnobScale& s,
     }
 }
 
-// Small knobs get a dot at each end of their travel and the end values beside them.
-void drawSmallKnobScale(juce::Graphics& g, const Lettering& text, const BaseRect& box,
-                        const juce::String& minimumText, const juce::String& maximumText,
-                        const juce::String& name, bool lettered, float extraMarkProportion = -1.0f)
+struct SmallKnobScale
+{
+    const BaseRect& box;
+    const char* minimumText;
+    const char* maximumText;
+    const char* name;
+    float markProportion = -1.0f; // a marked value inside the travel; negative for none
+    const char* markText = "";
+    bool endValuesBelow = false; // words too wide to stand beside the knob
+};
+
+// Small knobs get a dot at each end of their travel with the end value beside it,
+// outside the knob, and the name below.
+void drawSmallKnobScale(juce::Graphics& g, const Lettering& text, const SmallKnobScale& s,
+                        bool lettered)
 {
     const auto& knob = ArtworkGeometry::smallKnob;
-    const auto centre = knobCentre(box, knob);
+    const auto centre = knobCentre(s.box, knob);
+    const auto dotRadius = knob.bodyRadius + 3.0f;
     const auto dot = [&](float angle, float size)
     {
-        const auto p = polar(centre, knob.bodyRadius + 3.0f, angle);
+        const auto p = polar(centre, dotRadius, angle);
         g.setColour(juce::Colours::black.withAlpha(0.5f));
         g.fillEllipse(juce::Rectangle<float>(size, size).withCentre(p.translated(0.0f, 0.7f)));
         g.setColour(Palette::scale);
         g.fillEllipse(juce::Rectangle<float>(size, size).withCentre(p));
     };
 
+    const auto markAngle =
+        ArtworkGeometry::knobStartAngle +
+        (ArtworkGeometry::knobEndAngle - ArtworkGeometry::knobStartAngle) * s.markProportion;
     dot(ArtworkGeometry::knobStartAngle, 2.0f);
     dot(ArtworkGeometry::knobEndAngle, 2.0f);
-    if (extraMarkProportion >= 0.0f)
-        dot(ArtworkGeometry::knobStartAngle +
-                (ArtworkGeometry::knobEndAngle - ArtworkGeometry::knobStartAngle) *
-                    extraMarkProportion,
-            1.6f);
+    if (s.markProportion >= 0.0f)
+        dot(markAngle, 2.0f);
 
     if (!lettered)
         return;
 
-    // End values just under the end dots, the name below them.
-    const auto font = text.tiny();
-    const auto endLabel = [&](const juce::String& label, float angle, float outwards)
-    {
-        const auto dotCentre = polar(centre, knob.bodyRadius + 3.0f, angle);
-        drawLegendAt(g, label, font, dotCentre.translated(outwards, 6.0f), Palette::labelDim, 0.6f);
-    };
-    endLabel(minimumText, ArtworkGeometry::knobStartAngle, -2.5f);
-    endLabel(maximumText, ArtworkGeometry::knobEndAngle, 2.5f);
+    // The end values sit level with their dots, left of the first and right of the
+    // last, a clear gap away so that a sign never merges with the dot.
+    const auto font = text.endValues();
+    const auto height = font.getHeight();
+    const auto width = [&](const juce::String& t) { return font.getStringWidthFloat(t) + 2.0f; };
+    const auto first = polar(centre, dotRadius, ArtworkGeometry::knobStartAngle);
+    const auto last = polar(centre, dotRadius, ArtworkGeometry::knobEndAngle);
+    const juce::String minimumText(s.minimumText), maximumText(s.maximumText);
 
-    drawLegend(g, name, text.legend(),
-               {centre.x - 40.0f, (float)box.getBottom() + 12.0f, 80.0f, 10.0f},
+    if (s.endValuesBelow)
+    {
+        drawLegendAt(g, minimumText, font, first.translated(-5.0f, height / 2.0f + 2.0f),
+                     Palette::labelDim, 0.6f);
+        drawLegendAt(g, maximumText, font, last.translated(4.0f, height / 2.0f + 2.0f),
+                     Palette::labelDim, 0.6f);
+    }
+    else
+    {
+        drawLegend(g, minimumText, font,
+                   {first.x - 4.0f - width(minimumText), first.y - height / 2.0f,
+                    width(minimumText), height},
+                   juce::Justification::centredRight, Palette::labelDim, 0.6f);
+        drawLegend(g, maximumText, font,
+                   {last.x + 4.0f, last.y - height / 2.0f, width(maximumText), height},
+                   juce::Justification::centredLeft, Palette::labelDim, 0.6f);
+    }
+
+    if (s.markProportion >= 0.0f)
+    {
+        const auto mark = polar(centre, dotRadius, markAngle);
+        const juce::String markText(s.markText);
+        drawLegend(g, markText, font,
+                   {mark.x + 2.5f, mark.y - height + 1.0f, width(markText), height},
+                   juce::Justification::centredLeft, Palette::labelDim, 0.6f);
+    }
+
+    const auto nameGap = s.endValuesBelow ? 13.0f : 9.0f;
+    drawLegend(g, s.name, text.legend(),
+               {centre.x - 40.0f, (float)s.box.getBottom() + nameGap, 80.0f, 10.0f},
                juce::Justification::centred, Palette::label);
 }
 
@@ -443,19 +484,16 @@ void drawDynamicsSection(juce::Graphics& g, const Lettering& text, bool lettered
             juce::Justification::centred, Palette::label);
     }
 
-    drawSmallKnobScale(g, text, BaseLayout::knob7Slider, "WET", "DRY", "MIX", lettered);
-    drawSmallKnobScale(g, text, BaseLayout::knob9Slider, "-48", "+24", "INPUT", lettered,
-                       48.0f / 72.0f);
-    drawSmallKnobScale(g, text, BaseLayout::knob10Slider, "-48", "+24", "OUTPUT", lettered,
-                       48.0f / 72.0f);
-
-    if (lettered)
-    {
-        const auto box = toFloat(BaseLayout::driveButton);
-        drawLegend(g, "AUTO GAIN", text.legend(),
-                   {box.getX() - 20.0f, box.getY() - 13.0f, box.getWidth() + 40.0f, 10.0f},
-                   juce::Justification::centred, Palette::label);
-    }
+    // Input and output gain mark 0 dB, two thirds of the way from -48 to +24. The
+    // auto gain switch names itself, so no legend crowds the output knob's scale.
+    constexpr float zeroDecibels = 48.0f / 72.0f;
+    // Beside the knob, "DRY" would run into the output meter's scale.
+    drawSmallKnobScale(g, text, {BaseLayout::knob7Slider, "WET", "DRY", "MIX", -1.0f, "", true},
+                       lettered);
+    drawSmallKnobScale(g, text, {BaseLayout::knob9Slider, "-48", "+24", "INPUT", zeroDecibels, "0"},
+                       lettered);
+    drawSmallKnobScale(
+        g, text, {BaseLayout::knob10Slider, "-48", "+24", "OUTPUT", zeroDecibels, "0"}, lettered);
 }
 
 void drawSidechainSection(juce::Graphics& g, const Lettering& text, bool lettered)
@@ -472,9 +510,9 @@ void drawSidechainSection(juce::Graphics& g, const Lettering& text, bool lettere
                    juce::Justification::centred, Palette::labelDim);
     }
 
-    drawSmallKnobScale(g, text, BaseLayout::knob2Slider, "0", "4", "SC GAIN", lettered);
-    drawSmallKnobScale(g, text, BaseLayout::knob3Slider, "20", "200", "SC FREQ", lettered);
-    drawSmallKnobScale(g, text, BaseLayout::knob4Slider, "0", "1", "SC Q", lettered);
+    drawSmallKnobScale(g, text, {BaseLayout::knob2Slider, "0", "4", "SC GAIN"}, lettered);
+    drawSmallKnobScale(g, text, {BaseLayout::knob3Slider, "20", "200", "SC FREQ"}, lettered);
+    drawSmallKnobScale(g, text, {BaseLayout::knob4Slider, "0", "1", "SC Q"}, lettered);
 }
 } // namespace
 

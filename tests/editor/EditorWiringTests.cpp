@@ -1,0 +1,257 @@
+// The window's wiring: each child reads the processor value it is meant to show,
+// draws the picture it is meant to draw and is given the look, timing and storage
+// the window is meant to give it. One row per connection; the rows that need the
+// pointer run only with a display.
+
+#include "BaseLayout.h"
+#include "CustomLookAndFeelTT.h"
+#include "PresetLookAndFeel.h"
+#include "WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+using namespace editortest;
+
+namespace
+{
+class WindowWiring;
+
+struct WiringCase
+{
+    const char* name;
+    bool needsPointer;
+    void (*check)(WindowWiring&);
+};
+
+class WindowWiring : public WindowTest, public testing::WithParamInterface<WiringCase>
+{
+public:
+    void SetUp() override
+    {
+        if (GetParam().needsPointer)
+            WindowTest::SetUp();
+    }
+
+    using WindowTest::editor;
+    using WindowTest::moveTo;
+    using WindowTest::onScreen;
+    using WindowTest::open;
+    using WindowTest::processor;
+    using WindowTest::show;
+};
+
+template <typename Type> Type& childAt(juce::Component& editor, const BaseLayout::BaseRect& place)
+{
+    for (auto* c : controls(editor))
+        if (auto* typed = dynamic_cast<Type*>(c);
+            typed != nullptr &&
+            c->getBounds() == juce::Rectangle<int>(place.x, place.y, place.width, place.height))
+            return *typed;
+    throw std::runtime_error("no child at that place");
+}
+
+// The rows a level meter lights in one of its columns (x 1 is the left bar, x 9 the
+// right one): a bar's frame k lights its bottom k rows.
+int litRows(const juce::Image& meter, int x)
+{
+    const auto bar = BaseLayout::meterLeftBar;
+    int lit = 0;
+    for (int y = bar.y; y < bar.getBottom(); ++y)
+        lit += meter.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+    return lit;
+}
+
+void setLevels(MeterLevels& levels, float value)
+{
+    levels.peak = value;
+    levels.rms = value;
+}
+
+void metersShowTheirOwnLevels(WindowWiring& t)
+{
+    // Four levels that light four different heights of the 141-frame bar.
+    setLevels(t.processor.inputLevelsLeft, 0.2f);   // 28 rows
+    setLevels(t.processor.inputLevelsRight, 0.4f);  // 56
+    setLevels(t.processor.outputLevelsLeft, 0.6f);  // 84
+    setLevels(t.processor.outputLevelsRight, 0.8f); // 112
+    auto& e = t.open();
+
+    const auto input = render(childAt<MeterComponent>(e, BaseLayout::inputMeter));
+    EXPECT_EQ(litRows(input, 1), 28);
+    EXPECT_EQ(litRows(input, 9), 56);
+
+    const auto output = render(childAt<MeterComponent>(e, BaseLayout::outputMeter));
+    EXPECT_EQ(litRows(output, 1), 84);
+    EXPECT_EQ(litRows(output, 9), 112);
+}
+
+void needleUsesAllNinetySixFrames(WindowWiring& t)
+{
+    auto& e = t.open();
+    auto& needle = childAt<FilmStripComponent>(e, BaseLayout::gainReductionMeter);
+
+    // Half scale is frame 48 of 96; a strip cut into any other count shows another.
+    for (const auto& [level, frame] : {std::pair{0.5f, 48}, std::pair{0.99f, 95}})
+    {
+        SCOPED_TRACE(level);
+        t.processor.gainReductionLevel = level;
+        const auto image = render(needle);
+        EXPECT_EQ(bestFrame(image, 0, 0, needleStrip(), 96, 201, 79), frame);
+        EXPECT_LE(maxChannelDifference(image, 0, 0, needleStrip(), 0, frame * 79, 201, 79), 1);
+    }
+}
+
+void pushButtonsShowTheirOwnPictures(WindowWiring& t)
+{
+    auto& e = t.open();
+    const std::pair<const char*, juce::Image> buttons[] = {
+        {"Save Button", resource(BinaryData::btn_save_png, BinaryData::btn_save_pngSize)},
+        {"Delete Button", resource(BinaryData::btn_delete_png, BinaryData::btn_delete_pngSize)},
+        {"Previous Preset Button",
+         resource(BinaryData::btn_left_png, BinaryData::btn_left_pngSize)},
+        {"Next Preset Button", resource(BinaryData::btn_right_png, BinaryData::btn_right_pngSize)},
+    };
+
+    for (const auto& [name, picture] : buttons)
+    {
+        SCOPED_TRACE(name);
+        auto& button = child<quorindale::MarrowvaneSimpleButton>(e, name);
+        EXPECT_LE(maxChannelDifference(render(button), 0, 0, picture, 0, 0, 26, 21), 1);
+    }
+}
+
+void comboBoxesUseTheMenuLook(WindowWiring& t)
+{
+    auto& e = t.open();
+    for (auto* box : {static_cast<juce::ComboBox*>(&presetBox(e)), &oversamplingBox(e)})
+    {
+        SCOPED_TRACE(box == &presetBox(e) ? "preset box" : "oversampling box");
+        EXPECT_NE(dynamic_cast<quorindale::PresetLookAndFeel*>(&box->getLookAndFeel()), nullptr);
+
+        // Left of the text the box lets the panel show through: no fill, no outline.
+        const auto image = render(*box);
+        EXPECT_TRUE(isTransparent(image, {2, image.getHeight() / 2 - 2, 3, 4}));
+    }
+}
+
+juce::TooltipWindow* visibleTip()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*>(desktop.getComponent(i));
+            tip != nullptr && tip->isVisible())
+            return tip;
+    return nullptr;
+}
+
+void tooltipUsesItsLookAndAppearsQuickly(WindowWiring& t)
+{
+    auto& e = t.show(1.0f);
+    auto& threshold = knob(e, "Knob6");
+    threshold.setTooltip("Threshold");
+
+    // Once the pointer rests on the knob the tip follows after the window's short
+    // delay; with the framework's default of 700 ms it could not appear this soon.
+    const auto target = t.onScreen({125.0f, 391.0f});
+    const auto arrived = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE(t.moveTo(target));
+    ASSERT_TRUE(threshold.isMouseOver());
+    pumpUntil(
+        [&]
+        { return visibleTip() != nullptr || juce::Time::getMillisecondCounter() > arrived + 650; });
+
+    auto* tip = visibleTip();
+    ASSERT_NE(tip, nullptr) << "no tip within 650 ms of the pointer's arrival";
+    EXPECT_NE(dynamic_cast<quorindale::CustomLookAndFeelTT*>(&tip->getLookAndFeel()), nullptr);
+
+    // Its own look places it 50 pixels left of and below the pointer and fills it
+    // with translucent black.
+    EXPECT_EQ(tip->getScreenPosition(), target + juce::Point<int>(-50, 50));
+    const auto image = render(*tip);
+    const auto fill = image.getPixelAt(image.getWidth() - 3, image.getHeight() / 2);
+    EXPECT_LE(std::max({fill.getRed(), fill.getGreen(), fill.getBlue()}), 4);
+
+    // Away from the window, but not where the next test starts the pointer from.
+    threshold.setTooltip({});
+    t.moveTo({1100, 900});
+    pumpUntil([] { return visibleTip() == nullptr; });
+}
+
+int visibleBubbles(juce::Component& editor)
+{
+    int n = 0;
+    for (auto* c : editor.getChildren())
+        n += dynamic_cast<juce::BubbleComponent*>(c) != nullptr && c->isVisible() ? 1 : 0;
+    return n;
+}
+
+void valueBubbleShowsOnDragNotOnHover(WindowWiring& t)
+{
+    auto& e = t.show(1.0f);
+    auto& frequency = knob(e, "Knob3");
+
+    const auto centre = t.onScreen({196.5f, 591.0f});
+    ASSERT_TRUE(t.moveTo(centre));
+    ASSERT_TRUE(t.moveTo(centre + juce::Point<int>(1, 0)));
+    pump(200);
+    ASSERT_TRUE(frequency.isMouseOver());
+    EXPECT_EQ(visibleBubbles(e), 0);
+
+    ASSERT_TRUE(xdotool("mousedown 1"));
+    pump(100);
+    EXPECT_EQ(visibleBubbles(e), 1);
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    pump(50);
+}
+
+void settingsAreCommonToAllUsers(WindowWiring& t)
+{
+    const auto options = Editor::settingsOptions();
+    EXPECT_EQ(options.applicationName, "Velmora");
+    EXPECT_EQ(options.filenameSuffix, "settings");
+    EXPECT_EQ(options.osxLibrarySubFolder, "Application Support");
+    EXPECT_TRUE(options.commonToAllUsers);
+    EXPECT_FALSE(options.ignoreCaseOfKeyNames);
+    EXPECT_FALSE(options.doNotSave);
+    EXPECT_EQ(options.millisecondsBeforeSaving, 3000);
+    EXPECT_EQ(options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ(options.getDefaultFile(), settingsFile());
+
+    // The window goes through the machine-wide file, which the framework writes at
+    // once to learn whether it may; the user's own file would wait to be written.
+    ASSERT_FALSE(settingsFile().exists());
+    t.open();
+    EXPECT_TRUE(settingsFile().existsAsFile());
+}
+
+// Names the row in test listings.
+void PrintTo(const WiringCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::string rowName(const testing::TestParamInfo<WiringCase>& row)
+{
+    return row.param.name;
+}
+
+const WiringCase wiring[] = {
+    {"MetersShowTheirOwnLevels", false, metersShowTheirOwnLevels},
+    {"NeedleUsesAllNinetySixFrames", false, needleUsesAllNinetySixFrames},
+    {"PushButtonsShowTheirOwnPictures", false, pushButtonsShowTheirOwnPictures},
+    {"ComboBoxesUseTheMenuLook", false, comboBoxesUseTheMenuLook},
+    {"TooltipUsesItsLookAndAppearsQuickly", true, tooltipUsesItsLookAndAppearsQuickly},
+    {"ValueBubbleShowsOnDragNotOnHover", true, valueBubbleShowsOnDragNotOnHover},
+    {"SettingsAreCommonToAllUsers", false, settingsAreCommonToAllUsers},
+};
+} // namespace
+
+TEST_P(WindowWiring, Holds)
+{
+    GetParam().check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowWiring, testing::ValuesIn(wiring), rowName);
