@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -68,16 +71,31 @@ void runFrames(CompressorEngine<float>& engine, float* left, float* right, const
 // squares stay well inside the float range.
 constexpr float inputLimit = 1.0e5f;
 
+// Whether any sample of a block is larger in magnitude than `limit`, or not a
+// number. Compared as the bits of the absolute values, which order like the
+// magnitudes with infinities and NaNs above every finite value: in integers the
+// loop vectorises (with SSE2 alone) and no float arithmetic is reordered.
+bool anyMagnitudeAbove(const float* samples, int numSamples, float limit) noexcept
+{
+    std::int32_t limitBits;
+    std::memcpy(&limitBits, &limit, sizeof limitBits);
+    std::int32_t above = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        above |= static_cast<std::int32_t>((bits & 0x7fffffff) > limitBits);
+    }
+    return above != 0;
+}
+
 // What no signal can carry is taken out where the block enters: a sample that is
 // not finite becomes silence, one beyond the limit the limit. Inside the chain an
 // infinity turns into NaN, and the envelopes, filters and oversamplers keep a NaN
 // for good. A first pass only looks, so a clean block is not written.
 void sanitiseInput(float* samples, int numSamples) noexcept
 {
-    bool clean = true;
-    for (int i = 0; i < numSamples; ++i)
-        clean &= std::abs(samples[i]) <= inputLimit;
-    if (clean)
+    if (!anyMagnitudeAbove(samples, numSamples, inputLimit))
         return;
 
     for (int i = 0; i < numSamples; ++i)
@@ -547,14 +565,11 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
 bool GuipluginAudioProcessor::outputIsFinite(const juce::AudioBuffer<float>& buffer,
                                              int numChannels) const noexcept
 {
-    bool finite = true;
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const float* x = buffer.getReadPointer(ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            finite &= std::isfinite(x[i]);
-    }
-    return finite;
+        if (anyMagnitudeAbove(buffer.getReadPointer(ch), buffer.getNumSamples(),
+                              std::numeric_limits<float>::max()))
+            return false;
+    return true;
 }
 
 void GuipluginAudioProcessor::recoverFromNonFiniteState() noexcept
