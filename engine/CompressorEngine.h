@@ -25,6 +25,27 @@ public:
     // and every glide carry on from where they were.
     void prepare(float sampleRate) noexcept override { core->prepare(sampleRate); }
 
+    // Starts the core again from a new engine's state at the current rate:
+    // envelopes, glides and filters as after construction and prepare, while the
+    // settings (ratio, threshold, trims, sidechain switch) stay. Meant for
+    // recovering a core whose state is no longer finite; prepare keeps the
+    // envelopes on purpose and so cannot.
+    void reset() noexcept
+    {
+        const CompressorCore<S>& old = *core;
+        CompressorCore<S> fresh;
+        fresh.gainComputer.ratio = old.gainComputer.ratio;
+        fresh.gainComputer.thresholdDb = old.gainComputer.thresholdDb;
+        fresh.gainComputer.kneeLowerDb = old.gainComputer.kneeLowerDb;
+        fresh.gainComputer.kneeUpperDb = old.gainComputer.kneeUpperDb;
+        fresh.gainComputer.sidechainEnabled = old.gainComputer.sidechainEnabled;
+        fresh.inputGain.value = old.inputGain.value;
+        fresh.outputGain.value = old.outputGain.value;
+        fresh.sidechainGain.value = old.sidechainGain.value;
+        fresh.prepare(old.highPass.getSampleRate());
+        *core = fresh;
+    }
+
     void processSample(S* sample, S sidechain) noexcept override
     {
         S right = *sample;

@@ -2,6 +2,8 @@
 
 #include "BiquadDesign.h"
 
+#include <type_traits>
+
 #if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
 #include <xmmintrin.h>
 #define VELMORA_HAS_MXCSR 1
@@ -23,6 +25,14 @@ inline void enableFlushToZero() noexcept
 }
 
 // One design applied to a stereo pair, one Direct Form I section per channel.
+//
+// Two limits keep a design sound at every rate. A corner at or above 0.45 of the
+// rate (where the formulas soon put a pole outside the unit circle) is designed
+// at 0.45 of the rate. And a corner below 1/25600 of the rate is more than the
+// single-precision section can hold: 1 + a1 + a2, which sets the gain around the
+// corner, drops under the rounding step of a1 and the poles land on or outside
+// the unit circle (the engine's 30 Hz high-pass above 768 kHz). Such a design,
+// and its state, run in double precision; the samples stay SampleType.
 template <typename SampleType>
 class StereoBiquadFilter
 {
@@ -56,15 +66,22 @@ public:
     // A new design takes effect on the next sample; the state is kept.
     void updateCoefficients() noexcept
     {
-        const auto c = designBiquad<SampleType>(type, frequency, q, gainDb, sampleRate);
-        for (auto& s : sections)
-        {
-            s.a1 = c.a1;
-            s.a2 = c.a2;
-            s.b0 = c.b0;
-            s.b1 = c.b1;
-            s.b2 = c.b2;
-        }
+        const SampleType corner = designCorner();
+        const auto c = designBiquad<SampleType>(type, corner, q, gainDb, sampleRate);
+        setCoefficients(sections, c);
+
+        const bool wasWide = wide;
+        wide = needsWideForm(corner);
+        if (wide)
+            setCoefficients(wideSections,
+                            designBiquad<double>(type, static_cast<double>(corner),
+                                                 static_cast<double>(q),
+                                                 static_cast<double>(gainDb), sampleRate));
+        // A setter that crosses the limit carries the history over.
+        if (wide && !wasWide)
+            copyState(sections, wideSections);
+        else if (wasWide && !wide)
+            copyState(wideSections, sections);
     }
 
     void prepare(float fs) noexcept
@@ -72,15 +89,27 @@ public:
         sampleRate = fs;
         for (auto& s : sections)
             s.x1 = s.x2 = s.y1 = s.y2 = SampleType(0);
+        for (auto& s : wideSections)
+            s.x1 = s.x2 = s.y1 = s.y2 = 0.0;
+        wide = false;
         updateCoefficients();
     }
 
     void process(SampleType* left, SampleType* right) noexcept
     {
         enableFlushToZero();
+        if (wide)
+        {
+            *left = static_cast<SampleType>(step(wideSections[0], static_cast<double>(*left)));
+            *right = static_cast<SampleType>(step(wideSections[1], static_cast<double>(*right)));
+            return;
+        }
         *left = step(sections[0], *left);
         *right = step(sections[1], *right);
     }
+
+    // True while the design runs in double precision.
+    bool isWide() const noexcept { return wide; }
 
     const BiquadSection<SampleType>& getSection(int channel) const noexcept
     {
@@ -93,9 +122,49 @@ public:
     int getType() const noexcept { return type; }
 
 private:
-    static SampleType step(BiquadSection<SampleType>& s, SampleType x) noexcept
+    SampleType designCorner() const noexcept
     {
-        const SampleType y = ((s.b0 * x + s.b1 * s.x1) + s.b2 * s.x2) - s.a1 * s.y1 - s.a2 * s.y2;
+        const SampleType limit =
+            static_cast<SampleType>(sampleRate) * static_cast<SampleType>(0.45f);
+        return frequency < limit ? frequency : limit;
+    }
+
+    bool needsWideForm(SampleType corner) const noexcept
+    {
+        if constexpr (std::is_same_v<SampleType, double>)
+            return false;
+        else
+            return static_cast<double>(corner) * 25600.0 < static_cast<double>(sampleRate);
+    }
+
+    template <typename Section, typename Coefficients>
+    static void setCoefficients(Section (&target)[2], const Coefficients& c) noexcept
+    {
+        for (auto& s : target)
+        {
+            s.a1 = c.a1;
+            s.a2 = c.a2;
+            s.b0 = c.b0;
+            s.b1 = c.b1;
+            s.b2 = c.b2;
+        }
+    }
+
+    template <typename From, typename To>
+    static void copyState(const From (&from)[2], To (&to)[2]) noexcept
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            to[ch].x1 = static_cast<decltype(to[ch].x1)>(from[ch].x1);
+            to[ch].x2 = static_cast<decltype(to[ch].x2)>(from[ch].x2);
+            to[ch].y1 = static_cast<decltype(to[ch].y1)>(from[ch].y1);
+            to[ch].y2 = static_cast<decltype(to[ch].y2)>(from[ch].y2);
+        }
+    }
+
+    template <typename T> static T step(BiquadSection<T>& s, T x) noexcept
+    {
+        const T y = ((s.b0 * x + s.b1 * s.x1) + s.b2 * s.x2) - s.a1 * s.y1 - s.a2 * s.y2;
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;
@@ -104,6 +173,8 @@ private:
     }
 
     BiquadSection<SampleType> sections[2]{};
+    BiquadSection<double> wideSections[2]{};
+    bool wide = false;
     float sampleRate = 44100.0f;
     SampleType frequency = SampleType(1000);
     SampleType q = static_cast<SampleType>(0.5f);

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -63,6 +66,48 @@ void runFrames(CompressorEngine<float>& engine, float* left, float* right, const
     }
 }
 
+// Far above any real signal (+100 dBFS), yet low enough that the largest gains of
+// the chain (input and output gain, make-up, filter overshoot) and the meters'
+// squares stay well inside the float range.
+constexpr float inputLimit = 1.0e5f;
+
+// Whether any sample of a block is larger in magnitude than `limit`, or not a
+// number. Compared as the bits of the absolute values, which order like the
+// magnitudes with infinities and NaNs above every finite value: in integers the
+// loop vectorises (with SSE2 alone) and no float arithmetic is reordered.
+bool anyMagnitudeAbove(const float* samples, int numSamples, float limit) noexcept
+{
+    std::int32_t limitBits;
+    std::memcpy(&limitBits, &limit, sizeof limitBits);
+    std::int32_t above = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::int32_t bits;
+        std::memcpy(&bits, samples + i, sizeof bits);
+        above |= static_cast<std::int32_t>((bits & 0x7fffffff) > limitBits);
+    }
+    return above != 0;
+}
+
+// What no signal can carry is taken out where the block enters: a sample that is
+// not finite becomes silence, one beyond the limit the limit. Inside the chain an
+// infinity turns into NaN, and the envelopes, filters and oversamplers keep a NaN
+// for good. A first pass only looks, so a clean block is not written.
+void sanitiseInput(float* samples, int numSamples) noexcept
+{
+    if (!anyMagnitudeAbove(samples, numSamples, inputLimit))
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        if (!std::isfinite(x))
+            samples[i] = 0.0f;
+        else if (std::abs(x) > inputLimit)
+            samples[i] = std::copysign(inputLimit, x);
+    }
+}
+
 void pushRms(RmsWindow& window, std::atomic<float>& level, float blockRms) noexcept
 {
     window.push(blockRms);
@@ -84,18 +129,20 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
     presetManager =
         std::make_unique<ProcessorPresetManager>(*this, *valueTreeState, getPresetFolder(), ".zvp");
 
-    auto& s = *valueTreeState;
-    inputGainParameter = s.getRawParameterValue(ParameterIds::knob9);
-    outputGainParameter = s.getRawParameterValue(ParameterIds::knob10);
-    thresholdParameter = s.getRawParameterValue(ParameterIds::knob6);
-    mixParameter = s.getRawParameterValue(ParameterIds::knob7);
-    oversamplingParameter = s.getRawParameterValue(ParameterIds::os);
-    autoGainParameter = s.getRawParameterValue(ParameterIds::drivePower);
-    sidechainOnParameter = s.getRawParameterValue(ParameterIds::filterPower);
-    sidechainGainParameter = s.getRawParameterValue(ParameterIds::knob2);
-    lowCutFrequencyParameter = s.getRawParameterValue(ParameterIds::knob5);
-    sidechainFrequencyParameter = s.getRawParameterValue(ParameterIds::knob3);
-    sidechainResonanceParameter = s.getRawParameterValue(ParameterIds::knob4);
+    auto raw = [this](const char* id)
+    { return FiniteParameterValue(valueTreeState->getRawParameterValue(id)); };
+    inputGainParameter = raw(ParameterIds::knob9);
+    outputGainParameter = raw(ParameterIds::knob10);
+    thresholdParameter = raw(ParameterIds::knob6);
+    mixParameter = raw(ParameterIds::knob7);
+    oversamplingParameter = raw(ParameterIds::os);
+    autoGainParameter = raw(ParameterIds::drivePower);
+    sidechainOnParameter = raw(ParameterIds::filterPower);
+    sidechainGainParameter = raw(ParameterIds::knob2);
+    lowCutFrequencyParameter = raw(ParameterIds::knob5);
+    sidechainFrequencyParameter = raw(ParameterIds::knob3);
+    sidechainResonanceParameter = raw(ParameterIds::knob4);
+    limitParameter = raw(ParameterIds::compPower);
 }
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor() = default;
@@ -248,7 +295,11 @@ void GuipluginAudioProcessor::setStateInformation(const void* data, int sizeInBy
         tree.appendChild(child, nullptr);
     }
 
-    valueTreeState->state = tree;
+    // The parameter state's timer and the editor work on the tree from the message
+    // thread, and a host may restore from a thread of its own (the VST3 and LV2
+    // clients on Linux run their own message thread): the tree is swapped only
+    // under the parameter state's lock.
+    valueTreeState->replaceState(tree);
 }
 
 void GuipluginAudioProcessor::applyOversamplingIndex(int index, double baseRate)
@@ -271,8 +322,7 @@ void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
     const int maxBlock = std::max(1, maximumExpectedSamplesPerBlock);
     const int numChannels = std::max(1, getTotalNumOutputChannels());
 
-    currentOversamplingIndex =
-        toOversamplingIndex(valueTreeState->getRawParameterValue(ParameterIds::os)->load());
+    currentOversamplingIndex = toOversamplingIndex(oversamplingParameter.read());
 
     auto build = [&](OversamplerGroup& group, int channels)
     {
@@ -381,33 +431,35 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     const int numSamples = buffer.getNumSamples();
     const bool stereo = getTotalNumOutputChannels() >= 2 && numChannels >= 2;
 
-    const int index = toOversamplingIndex(oversamplingParameter->load());
+    for (int ch = 0; ch < numChannels; ++ch)
+        sanitiseInput(buffer.getWritePointer(ch), numSamples);
+
+    const int index = toOversamplingIndex(oversamplingParameter.read());
     if (index != currentOversamplingIndex)
     {
         applyOversamplingIndex(index, getSampleRate());
         currentOversamplingIndex = index;
     }
 
-    const float sidechainGain = sidechainGainParameter->load();
-    const float lowCutHz = lowCutFrequencyParameter->load();
-    const float mix = mixParameter->load() / 100.0f;
+    const float sidechainGain = sidechainGainParameter.read();
+    const float lowCutHz = lowCutFrequencyParameter.read();
+    const float mix = mixParameter.read() / 100.0f;
 
     dryGain.setGainLinear(mix);
     wetGain.setGainLinear(1.0f - mix);
 
-    const float inputGainDb = inputGainParameter->load();
-    const float outputGainDb = outputGainParameter->load();
+    const float inputGainDb = inputGainParameter.read();
+    const float outputGainDb = outputGainParameter.read();
     inputGain.setGainDecibels(inputGainDb);
     outputGain.setGainDecibels(outputGainDb);
 
-    const float threshold = -thresholdParameter->load() - inputGainDb;
-    const bool sidechainOn = sidechainOnParameter->load() != 0.0f;
+    const float threshold = -thresholdParameter.read() - inputGainDb;
+    const bool sidechainOn = sidechainOnParameter.read() != 0.0f;
 
-    if (autoGainParameter->load() != 0.0f)
+    if (autoGainParameter.read() != 0.0f)
         outputGain.setGainDecibels(outputGainDb + (threshold + threshold) / -12.0f);
 
-    const bool limit =
-        valueTreeState->getRawParameterValue(ParameterIds::compPower)->load() != 0.0f;
+    const bool limit = limitParameter.read() != 0.0f;
 
     // Designed into the filters' own coefficient storage: the same numbers as a
     // fresh coefficient object, without allocating on the audio thread.
@@ -415,8 +467,8 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     *lowCutFilterLeft.coefficients = lowCut;
     *lowCutFilterRight.coefficients = lowCut;
 
-    sidechainFilter.setCutoffFrequencyHz(sidechainFrequencyParameter->load());
-    sidechainFilter.setResonance(sidechainResonanceParameter->load());
+    sidechainFilter.setCutoffFrequencyHz(sidechainFrequencyParameter.read());
+    sidechainFilter.setResonance(sidechainResonanceParameter.read());
 
     if (lowCutHz > lowCutMinimumHz)
     {
@@ -477,6 +529,15 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     mainBlock.add(dryBlock);
     outputGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
 
+    // Clean input keeps every state finite; should one go all the same, this block
+    // goes out silent and the chain starts again rather than stay NaN.
+    if (!outputIsFinite(buffer, numChannels) || !std::isfinite(compressor.getGainReduction()))
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            buffer.clear(ch, 0, numSamples);
+        recoverFromNonFiniteState();
+    }
+
     {
         PeakFollower left = *outputPeakFollowers[0];
         PeakFollower right = *outputPeakFollowers[1];
@@ -499,6 +560,31 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
 
     const double gain = std::pow(10.0, static_cast<double>(compressor.getGainReduction()) / 20.0);
     gainReductionLevel = gainReductionToMeter(gain);
+}
+
+bool GuipluginAudioProcessor::outputIsFinite(const juce::AudioBuffer<float>& buffer,
+                                             int numChannels) const noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (anyMagnitudeAbove(buffer.getReadPointer(ch), buffer.getNumSamples(),
+                              std::numeric_limits<float>::max()))
+            return false;
+    return true;
+}
+
+void GuipluginAudioProcessor::recoverFromNonFiniteState() noexcept
+{
+    compressor.reset();
+    for (auto* group : {&mainOversamplers, &dryOversamplers})
+        for (auto& oversampler : *group)
+            oversampler->reset();
+    lowCutFilterLeft.reset();
+    lowCutFilterRight.reset();
+    for (auto* gain : {&inputGain, &outputGain, &dryGain, &wetGain})
+        gain->reset();
+    for (auto* follower : {&inputPeakFollowers[0], &inputPeakFollowers[1], &outputPeakFollowers[0],
+                           &outputPeakFollowers[1]})
+        (*follower)->setSampleRate(static_cast<float>(getSampleRate()));
 }
 
 void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,

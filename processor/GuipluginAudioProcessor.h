@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompressorEngine.h"
+#include "FiniteParameterValue.h"
 #include "MeterLevels.h"
 #include "PeakFollower.h"
 #include "ProcessorPresetManager.h"
@@ -77,6 +78,8 @@ private:
 
     void applyOversamplingIndex(int index, double baseRate);
     void processChunk(juce::AudioBuffer<float>& buffer);
+    bool outputIsFinite(const juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
+    void recoverFromNonFiniteState() noexcept;
     void runEngine(juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& detector,
                    float sidechainGain, bool sidechainOn, bool limit);
 
@@ -108,17 +111,18 @@ private:
     juce::dsp::Gain<float> dryGain;
     juce::dsp::Gain<float> wetGain;
 
-    std::atomic<float>* inputGainParameter = nullptr;
-    std::atomic<float>* outputGainParameter = nullptr;
-    std::atomic<float>* thresholdParameter = nullptr;
-    std::atomic<float>* mixParameter = nullptr;
-    std::atomic<float>* oversamplingParameter = nullptr;
-    std::atomic<float>* autoGainParameter = nullptr;
-    std::atomic<float>* sidechainOnParameter = nullptr;
-    std::atomic<float>* sidechainGainParameter = nullptr;
-    std::atomic<float>* lowCutFrequencyParameter = nullptr;
-    std::atomic<float>* sidechainFrequencyParameter = nullptr;
-    std::atomic<float>* sidechainResonanceParameter = nullptr;
+    FiniteParameterValue inputGainParameter;
+    FiniteParameterValue outputGainParameter;
+    FiniteParameterValue thresholdParameter;
+    FiniteParameterValue mixParameter;
+    FiniteParameterValue oversamplingParameter;
+    FiniteParameterValue autoGainParameter;
+    FiniteParameterValue sidechainOnParameter;
+    FiniteParameterValue sidechainGainParameter;
+    FiniteParameterValue lowCutFrequencyParameter;
+    FiniteParameterValue sidechainFrequencyParameter;
+    FiniteParameterValue sidechainResonanceParameter;
+    FiniteParameterValue limitParameter;
 
     // The largest block, and the channel count, that the oversamplers and the dry
     // copy were prepared for.

@@ -8,6 +8,13 @@
 // Moving RMS over a fixed number of blocks, fed with one level per block. The
 // length is counted in blocks of the prepared maximum size, so shorter host
 // blocks make the window cover proportionally less time.
+//
+// The level is the float sum of the window, slot 0 first, as long as that costs
+// at most a few additions per sample of the prepared block. A host that prepares
+// tiny blocks makes the window thousands of blocks long (14,400 at 48 kHz and a
+// block of 1); there a running sum in double takes over, added to and taken from
+// at every push and summed afresh once per lap so that no rounding builds up. It
+// shows the same level to within the float's rounding.
 class RmsWindow
 {
 public:
@@ -21,14 +28,23 @@ public:
         squares.assign(usable ? static_cast<std::size_t>(static_cast<std::uint64_t>(blocks)) : 0u,
                        0.0f);
         writeIndex = 0;
+        runningSum = 0.0;
+        summedInFull = static_cast<double>(squares.size()) <=
+                       maxAdditionsPerSample * static_cast<double>(blockSize);
     }
 
     void push(float value) noexcept
     {
         if (squares.empty())
             return;
-        squares[writeIndex] = value * value;
+        const float square = value * value;
+        if (!summedInFull)
+            runningSum += static_cast<double>(square) - static_cast<double>(squares[writeIndex]);
+        squares[writeIndex] = square;
         writeIndex = (writeIndex + 1) % squares.size();
+        // A lap ends, or a value that was not finite leaves the sum: start again.
+        if (!summedInFull && (writeIndex == 0 || !std::isfinite(runningSum)))
+            runningSum = sumInDouble();
     }
 
     // Unwritten slots count as silence: the divisor is always the window length.
@@ -36,13 +52,30 @@ public:
     {
         if (squares.empty())
             return 0.0f;
-        const float sum = std::accumulate(squares.begin(), squares.end(), 0.0f);
+        const float sum = summedInFull ? std::accumulate(squares.begin(), squares.end(), 0.0f)
+                                       : static_cast<float>(runningSum < 0.0 ? 0.0 : runningSum);
         return std::sqrt(sum / static_cast<float>(squares.size()));
     }
 
     std::size_t getWindowLength() const noexcept { return squares.size(); }
 
+    // True when the level comes from the running sum rather than a sum of the
+    // whole window.
+    bool usesRunningSum() const noexcept { return !summedInFull; }
+
 private:
+    // Up to 96 kHz, blocks of 64 samples and more keep the sum of the whole window.
+    static constexpr double maxAdditionsPerSample = 8.0;
+
+    double sumInDouble() const noexcept
+    {
+        return std::accumulate(squares.begin(), squares.end(), 0.0,
+                               [](double sum, float square)
+                               { return sum + static_cast<double>(square); });
+    }
+
     std::size_t writeIndex = 0;
     std::vector<float> squares;
+    double runningSum = 0.0;
+    bool summedInFull = true;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -418,3 +419,39 @@ TEST(CompressorEngine, DoubleFormKeepsAnExactFourTenthsMix)
               1.0 - std::exp(-1.0023934841156006 / ((10.0 * 0.0010000000474974513) * 44100.0)));
 }
 } // namespace
+
+TEST(CompressorEngine, ResetRecoversANonFiniteStateAndKeepsTheSettings)
+{
+    auto setUp = [](Engine& engine)
+    {
+        prepareLikeTheProcessor(engine, 96000.0f);
+        engine.setLimitMode(true);
+        engine.setThreshold(-20.0f);
+        engine.setSidechainEnabled(true);
+    };
+    Engine broken, fresh;
+    setUp(broken);
+    setUp(fresh);
+
+    // An infinite frame drives the envelopes to infinity; the next finite one
+    // turns them into NaN, which they would keep, through prepare too.
+    float l = std::numeric_limits<float>::infinity(), r = l;
+    broken.processStereo(&l, &r, l);
+    runFrames(broken, 10);
+    broken.prepare(96000.0f);
+    runFrames(broken, 10);
+    ASSERT_TRUE(std::isnan(broken.getGainReduction()));
+
+    broken.reset();
+    EXPECT_EQ(broken.getGainReduction(), 0.0f);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float level = i < 10000 ? 0.8f : 0.05f;
+        float la = level, ra = -level, lb = level, rb = -level;
+        broken.processStereo(&la, &ra, level);
+        fresh.processStereo(&lb, &rb, level);
+        ASSERT_TRUE(sameBits(la, lb) && sameBits(ra, rb)) << "frame " << i;
+        ASSERT_TRUE(sameBits(broken.getGainReduction(), fresh.getGainReduction())) << "frame " << i;
+    }
+    EXPECT_LT(fresh.getGainReduction(), -1.0f);
+}

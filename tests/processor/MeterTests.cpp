@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numeric>
+#include <vector>
 
 TEST(PeakFollower, RisesAtOnceAndFallsWithATenthOfASecond)
 {
@@ -175,4 +177,80 @@ TEST(Meters, ReadZeroUntilTheFirstBlockAndKeepTheirLayout)
     juce::MidiBuffer midi;
     p.processBlock(b, midi);
     EXPECT_NEAR(p.gainReductionLevel.load(), 0.99942333f, 1e-7f);
+}
+
+namespace
+{
+// The level of the last n squares, summed exactly (in long double).
+float exactWindowLevel(const std::vector<float>& squares, std::size_t end, std::size_t n)
+{
+    long double sum = 0.0L;
+    for (std::size_t i = end - std::min(end, n); i < end; ++i)
+        sum += squares[i];
+    return static_cast<float>(std::sqrt(sum / static_cast<long double>(n)));
+}
+} // namespace
+
+// A host that prepares blocks of one or a few samples makes the window thousands
+// of blocks long (14,400 at 48 kHz and a block of 1), and summing it every block
+// cost more than the audio. Such a window keeps a running sum instead: the level
+// is the window's to within the float's rounding, through a loud stretch that
+// later leaves the window and through quiet that follows it.
+TEST(RmsWindow, ALongWindowShowsTheLevelOfTheWholeWindow)
+{
+    const struct
+    {
+        float rate, block;
+    } rows[] = {{48000.0f, 1.0f}, {44100.0f, 3.0f}, {96000.0f, 8.0f}, {384000.0f, 32.0f}};
+    for (const auto& row : rows)
+    {
+        RmsWindow w;
+        w.prepare(row.rate, row.block, 300);
+        const std::size_t n = w.getWindowLength();
+        ASSERT_TRUE(w.usesRunningSum()) << row.rate << " Hz, block " << row.block;
+
+        juce::Random random(7);
+        std::vector<float> squares;
+        const std::size_t total = n * 4 + n / 3;
+        for (std::size_t k = 0; k < total; ++k)
+        {
+            const bool loud = k >= n && k < n + n / 4;
+            const bool silent = k >= 3 * n;
+            const float v = silent ? 0.0f : (loud ? 0.9f : 0.001f) * random.nextFloat();
+            w.push(v);
+            squares.push_back(v * v);
+            if (k % 97 == 0 || k + 1 == total || k + 1 == 3 * n)
+            {
+                const float expected = exactWindowLevel(squares, squares.size(), n);
+                ASSERT_NEAR(w.getRmsLevel(), expected, 1e-5f * expected + 1e-9f)
+                    << row.rate << " Hz, block " << row.block << ", push " << k;
+            }
+        }
+        EXPECT_EQ(w.getRmsLevel(), 0.0f);
+    }
+}
+
+// Where the window is short enough to sum at every block, which up to 96 kHz is so
+// from blocks of 64 samples on, the level keeps its exact bits: the float sum from
+// slot 0.
+TEST(RmsWindow, OrdinaryBlockSizesKeepTheFloatSumOfTheWholeWindow)
+{
+    for (const float rate : {44100.0f, 48000.0f, 88200.0f, 96000.0f})
+        for (const float block : {64.0f, 128.0f, 256.0f, 512.0f, 1024.0f, 4096.0f})
+        {
+            RmsWindow w;
+            w.prepare(rate, block, 300);
+            ASSERT_FALSE(w.usesRunningSum()) << rate << " Hz, block " << block;
+            std::vector<float> slots(w.getWindowLength(), 0.0f);
+            juce::Random random(3);
+            for (std::size_t k = 0; k < slots.size() * 2 + 5; ++k)
+            {
+                const float v = random.nextFloat() * (k % 7 == 0 ? 1.0f : 0.01f);
+                w.push(v);
+                slots[k % slots.size()] = v * v;
+                const float sum = std::accumulate(slots.begin(), slots.end(), 0.0f);
+                const float expected = std::sqrt(sum / static_cast<float>(slots.size()));
+                ASSERT_EQ(w.getRmsLevel(), expected) << rate << " Hz, block " << block;
+            }
+        }
 }

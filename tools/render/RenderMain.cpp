@@ -2,6 +2,7 @@
 // would, with parameter settings from the command line, and reports the levels
 // in and out and the latency that the plug-in reported.
 #include "DemoDrumLoop.h"
+#include "NonFiniteSamples.h"
 #include "ParameterIds.h"
 #include "RenderOptions.h"
 
@@ -63,9 +64,18 @@ juce::String decibels(float gain)
     return juce::String(juce::Decibels::gainToDecibels(gain, -120.0f), 1).paddedLeft(' ', 8);
 }
 
+// A channel that holds a sample that is not finite shows "non-finite" instead of
+// levels: the framework's peak reading skips such samples.
 juce::String levelsLine(const char* what, const juce::AudioBuffer<float>& b, int start, int length)
 {
     juce::String line = juce::String(what).paddedRight(' ', 10);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const int channel = std::min(ch, b.getNumChannels() - 1);
+        const float* samples = b.getReadPointer(channel);
+        if (findNonFiniteSamples(&samples, 1, start, length).any())
+            return line + "  non-finite samples";
+    }
     for (int ch = 0; ch < 2; ++ch)
         line << decibels(b.getMagnitude(std::min(ch, b.getNumChannels() - 1), start, length));
     for (int ch = 0; ch < 2; ++ch)
@@ -254,5 +264,17 @@ int main(int argc, char* argv[])
               << "  " << levelsLine("in", input, 0, length) << "\n"
               << "  " << levelsLine("out", output, latency, length) << "\n"
               << "  output    " << options.output.getFullPathName() << "\n";
+
+    // Audio that is not all numbers is a fault of the plug-in, never a level.
+    const auto broken = findNonFiniteSamples(output.getArrayOfReadPointers(),
+                                             output.getNumChannels(), latency, length);
+    if (broken.any())
+    {
+        std::cerr << "velmora_render: FAILED: the output holds " << broken.count
+                  << " samples that are not finite numbers (NaN or infinite), the first in "
+                  << "channel " << broken.firstChannel + 1 << " at "
+                  << juce::String((broken.firstSample - latency) / sampleRate, 4) << " s\n";
+        return 3;
+    }
     return 0;
 }

@@ -10,7 +10,8 @@ juce::String RenderOptions::usage()
            "as a host would, and reports peak and RMS in and out and the plug-in's latency.\n"
            "Parameters are set by ID with the plug-in's own value texts, for example\n"
            "  --set knob6=18 --set os=2x --set \"drive power=on\"\n"
-           "Defaults: --plugin ~/.vst3/Velmora.vst3 --out velmora-render.wav --block 512\n";
+           "Defaults: --plugin ~/.vst3/Velmora.vst3 --out velmora-render.wav --block 512\n"
+           "Exits with status 3 when the output holds samples that are not finite numbers.\n";
 }
 
 std::pair<std::optional<RenderOptions>, juce::String>
