@@ -1,6 +1,11 @@
 #include "FourLaneOversampler.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#define VELMORA_FOUR_LANES 1
+#else
+#define VELMORA_FOUR_LANES 0
+#endif
 
 #include <algorithm>
 #include <utility>
@@ -36,8 +41,34 @@ Filter designFilter(float transitionWidth, float stopbandDb)
     return filter;
 }
 
+// --- Where a stage reads and writes: four interleaved lanes, or four channels.
+
+struct InterleavedSource
+{
+    const float* data;
+};
+
+struct InterleavedSink
+{
+    float* data;
+};
+
+struct PlanarSource
+{
+    std::array<const float*, numLanes> channels;
+};
+
+struct PlanarSink
+{
+    std::array<float*, numLanes> channels;
+};
+
 // The framework clears filter state that has decayed to near nothing once per
-// block, so that silence after a signal stays free of denormals.
+// block, so that silence after a signal stays free of denormals: whatever is not
+// below -1e-8 or above 1e-8 (a NaN included) becomes 0.
+
+#if VELMORA_FOUR_LANES
+
 void flushTinyState(Filter& filter) noexcept
 {
     const __m128 below = _mm_set1_ps(-1.0e-8f);
@@ -50,79 +81,69 @@ void flushTinyState(Filter& filter) noexcept
     }
 }
 
-// --- Where a stage reads and writes: four interleaved lanes, or four channels.
+// One instant of the four lanes, or four consecutive instants.
 
-struct InterleavedSource
+__m128 load1(const InterleavedSource& s, size_t i) noexcept
 {
-    const float* data;
+    return _mm_loadu_ps(s.data + numLanes * i);
+}
 
-    __m128 load1(size_t i) const noexcept { return _mm_loadu_ps(data + numLanes * i); }
-    void load4(size_t i, __m128* x) const noexcept
-    {
-        for (size_t j = 0; j < 4; ++j)
-            x[j] = load1(i + j);
-    }
-};
-
-struct InterleavedSink
+void load4(const InterleavedSource& s, size_t i, __m128* x) noexcept
 {
-    float* data;
+    for (size_t j = 0; j < 4; ++j)
+        x[j] = load1(s, i + j);
+}
 
-    void store1(size_t i, __m128 v) const noexcept { _mm_storeu_ps(data + numLanes * i, v); }
-    void store4(size_t i, const __m128* y) const noexcept
-    {
-        for (size_t j = 0; j < 4; ++j)
-            store1(i + j, y[j]);
-    }
-};
-
-struct PlanarSource
+void store1(const InterleavedSink& s, size_t i, __m128 v) noexcept
 {
-    std::array<const float*, numLanes> channels;
+    _mm_storeu_ps(s.data + numLanes * i, v);
+}
 
-    __m128 load1(size_t i) const noexcept
-    {
-        return _mm_setr_ps(channels[0][i], channels[1][i], channels[2][i], channels[3][i]);
-    }
-    // Four consecutive samples of every channel, turned into four instants.
-    void load4(size_t i, __m128* x) const noexcept
-    {
-        __m128 r0 = _mm_loadu_ps(channels[0] + i);
-        __m128 r1 = _mm_loadu_ps(channels[1] + i);
-        __m128 r2 = _mm_loadu_ps(channels[2] + i);
-        __m128 r3 = _mm_loadu_ps(channels[3] + i);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        x[0] = r0;
-        x[1] = r1;
-        x[2] = r2;
-        x[3] = r3;
-    }
-};
-
-struct PlanarSink
+void store4(const InterleavedSink& s, size_t i, const __m128* y) noexcept
 {
-    std::array<float*, numLanes> channels;
+    for (size_t j = 0; j < 4; ++j)
+        store1(s, i + j, y[j]);
+}
 
-    void store1(size_t i, __m128 v) const noexcept
-    {
-        alignas(16) float lanes[numLanes];
-        _mm_store_ps(lanes, v);
-        for (size_t lane = 0; lane < numLanes; ++lane)
-            channels[lane][i] = lanes[lane];
-    }
-    void store4(size_t i, const __m128* y) const noexcept
-    {
-        __m128 r0 = y[0];
-        __m128 r1 = y[1];
-        __m128 r2 = y[2];
-        __m128 r3 = y[3];
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _mm_storeu_ps(channels[0] + i, r0);
-        _mm_storeu_ps(channels[1] + i, r1);
-        _mm_storeu_ps(channels[2] + i, r2);
-        _mm_storeu_ps(channels[3] + i, r3);
-    }
-};
+__m128 load1(const PlanarSource& s, size_t i) noexcept
+{
+    return _mm_setr_ps(s.channels[0][i], s.channels[1][i], s.channels[2][i], s.channels[3][i]);
+}
+
+// Four consecutive samples of every channel, turned into four instants.
+void load4(const PlanarSource& s, size_t i, __m128* x) noexcept
+{
+    __m128 r0 = _mm_loadu_ps(s.channels[0] + i);
+    __m128 r1 = _mm_loadu_ps(s.channels[1] + i);
+    __m128 r2 = _mm_loadu_ps(s.channels[2] + i);
+    __m128 r3 = _mm_loadu_ps(s.channels[3] + i);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    x[0] = r0;
+    x[1] = r1;
+    x[2] = r2;
+    x[3] = r3;
+}
+
+void store1(const PlanarSink& s, size_t i, __m128 v) noexcept
+{
+    alignas(16) float lanes[numLanes];
+    _mm_store_ps(lanes, v);
+    for (size_t lane = 0; lane < numLanes; ++lane)
+        s.channels[lane][i] = lanes[lane];
+}
+
+void store4(const PlanarSink& s, size_t i, const __m128* y) noexcept
+{
+    __m128 r0 = y[0];
+    __m128 r1 = y[1];
+    __m128 r2 = y[2];
+    __m128 r3 = y[3];
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _mm_storeu_ps(s.channels[0] + i, r0);
+    _mm_storeu_ps(s.channels[1] + i, r1);
+    _mm_storeu_ps(s.channels[2] + i, r2);
+    _mm_storeu_ps(s.channels[3] + i, r3);
+}
 
 // --- The four-lane filters, with the allpass counts fixed so that the state
 // lives in registers.
@@ -182,21 +203,21 @@ void upsampleLanes(Filter& filter, const Source& source, const Sink& sink, size_
     for (; i + 4 <= numInput; i += 4)
     {
         __m128 x[4];
-        source.load4(i, x);
+        load4(source, i, x);
         __m128 y[8];
         for (size_t j = 0; j < 4; ++j)
         {
             y[2 * j] = lanes.direct(x[j]);
             y[2 * j + 1] = lanes.delayed(x[j]);
         }
-        sink.store4(2 * i, y);
-        sink.store4(2 * i + 4, y + 4);
+        store4(sink, 2 * i, y);
+        store4(sink, 2 * i + 4, y + 4);
     }
     for (; i < numInput; ++i)
     {
-        const __m128 x = source.load1(i);
-        sink.store1(2 * i, lanes.direct(x));
-        sink.store1(2 * i + 1, lanes.delayed(x));
+        const __m128 x = load1(source, i);
+        store1(sink, 2 * i, lanes.direct(x));
+        store1(sink, 2 * i + 1, lanes.delayed(x));
     }
     lanes.save(filter);
 }
@@ -223,19 +244,71 @@ void downsampleLanes(Filter& filter, const Source& source, const Sink& sink,
     for (; j + 4 <= numOutput; j += 4)
     {
         __m128 x[8];
-        source.load4(2 * j, x);
-        source.load4(2 * j + 4, x + 4);
+        load4(source, 2 * j, x);
+        load4(source, 2 * j + 4, x + 4);
         __m128 y[4];
         for (size_t q = 0; q < 4; ++q)
             y[q] = step(x[2 * q], x[2 * q + 1]);
-        sink.store4(j, y);
+        store4(sink, j, y);
     }
     for (; j < numOutput; ++j)
-        sink.store1(j, step(source.load1(2 * j), source.load1(2 * j + 1)));
+        store1(sink, j, step(load1(source, 2 * j), load1(source, 2 * j + 1)));
 
     _mm_store_ps(filter.delay, delay);
     lanes.save(filter);
 }
+
+// --- Dispatch on the allpass counts.
+
+constexpr size_t maxDirect = 4;
+constexpr size_t maxDelayed = 4;
+
+template <typename Source, typename Sink>
+using LaneFunction = void (*)(Filter&, const Source&, const Sink&, size_t) noexcept;
+
+template <typename Source, typename Sink, bool up, size_t... Index>
+constexpr auto makeTable(std::index_sequence<Index...>)
+{
+    constexpr size_t columns = maxDelayed + 1;
+    if constexpr (up)
+        return std::array<LaneFunction<Source, Sink>, sizeof...(Index)>{
+            &upsampleLanes<Index / columns + 1, Index % columns, Source, Sink>...};
+    else
+        return std::array<LaneFunction<Source, Sink>, sizeof...(Index)>{
+            &downsampleLanes<Index / columns + 1, Index % columns, Source, Sink>...};
+}
+
+// Runs the four-lane form; false if the counts have none.
+template <bool up, typename Source, typename Sink>
+bool runLanes(Filter& filter, const Source& source, const Sink& sink, size_t count) noexcept
+{
+    if (filter.numDirect < 1 || filter.numDirect > maxDirect || filter.numDelayed > maxDelayed)
+        return false;
+    static constexpr auto table =
+        makeTable<Source, Sink, up>(std::make_index_sequence<maxDirect*(maxDelayed + 1)>{});
+    table[(filter.numDirect - 1) * (maxDelayed + 1) + filter.numDelayed](filter, source, sink,
+                                                                         count);
+    return true;
+}
+
+#else
+
+void flushTinyState(Filter& filter) noexcept
+{
+    for (size_t k = 0; k < filter.numDirect + filter.numDelayed; ++k)
+        for (auto& x : filter.state[k])
+            if (!(x < -1.0e-8f || x > 1.0e-8f))
+                x = 0.0f;
+}
+
+// Without SSE2 every lane takes the one-lane path below.
+template <bool up, typename Source, typename Sink>
+bool runLanes(Filter&, const Source&, const Sink&, size_t) noexcept
+{
+    return false;
+}
+
+#endif
 
 // --- The same filters one lane at a time: for blocks that bring fewer channels
 // than were prepared (the framework leaves the missing channels' state alone),
@@ -299,39 +372,6 @@ void downsampleLane(Filter& f, size_t lane, const float* in, size_t inStride, fl
         delay = input;
     }
     f.delay[lane] = delay;
-}
-
-// --- Dispatch on the allpass counts.
-
-constexpr size_t maxDirect = 4;
-constexpr size_t maxDelayed = 4;
-
-template <typename Source, typename Sink>
-using LaneFunction = void (*)(Filter&, const Source&, const Sink&, size_t) noexcept;
-
-template <typename Source, typename Sink, bool up, size_t... Index>
-constexpr auto makeTable(std::index_sequence<Index...>)
-{
-    constexpr size_t columns = maxDelayed + 1;
-    if constexpr (up)
-        return std::array<LaneFunction<Source, Sink>, sizeof...(Index)>{
-            &upsampleLanes<Index / columns + 1, Index % columns, Source, Sink>...};
-    else
-        return std::array<LaneFunction<Source, Sink>, sizeof...(Index)>{
-            &downsampleLanes<Index / columns + 1, Index % columns, Source, Sink>...};
-}
-
-// Runs the four-lane form; false if the counts have none.
-template <bool up, typename Source, typename Sink>
-bool runLanes(Filter& filter, const Source& source, const Sink& sink, size_t count) noexcept
-{
-    if (filter.numDirect < 1 || filter.numDirect > maxDirect || filter.numDelayed > maxDelayed)
-        return false;
-    static constexpr auto table =
-        makeTable<Source, Sink, up>(std::make_index_sequence<maxDirect*(maxDelayed + 1)>{});
-    table[(filter.numDirect - 1) * (maxDelayed + 1) + filter.numDelayed](filter, source, sink,
-                                                                         count);
-    return true;
 }
 
 // Where lane `lane` of a source or sink lies, and how far apart its samples are.

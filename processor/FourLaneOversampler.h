@@ -9,11 +9,11 @@
 // The framework's half-band polyphase IIR oversampling (maximum quality,
 // fractional latency left uncompensated) for the main signal and the dry copy
 // at once: their up to four channels run through the same filter chains as four
-// SIMD lanes. Every lane does the framework's operations in the framework's
-// order, so each output sample equals what a pair of juce::dsp::Oversampling
-// objects (one for the main signal, one for the dry copy) would give, bit for
-// bit, including the state flushing at block ends and what happens when a block
-// brings fewer channels than were prepared.
+// SSE2 lanes (on processors without SSE2, one lane after another). Every lane does the framework's
+// operations in the framework's order, so each output sample equals what a pair of
+// juce::dsp::Oversampling objects (one for the main signal, one for the dry copy) would give, bit
+// for bit, including the state flushing at block ends and what happens when a block brings fewer
+// channels than were prepared.
 //
 // Lanes: 0, 1 = main left, right; 2, 3 = dry left, right. With one prepared
 // channel, lanes 1 and 3 carry silence.
