@@ -312,7 +312,7 @@ void GuipluginAudioProcessor::applyOversamplingIndex(int index, double baseRate)
     }
 
     const auto slot = static_cast<size_t>(index - 1);
-    setLatencySamples(static_cast<int>(mainOversamplers[slot]->getLatencyInSamples()));
+    setLatencySamples(static_cast<int>(oversamplers[slot]->getLatencyInSamples()));
     compressor.prepare(static_cast<float>(baseRate * static_cast<double>(1 << index)));
 }
 
@@ -324,19 +324,13 @@ void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
 
     currentOversamplingIndex = toOversamplingIndex(oversamplingParameter.read());
 
-    auto build = [&](OversamplerGroup& group, int channels)
+    for (size_t slot = 0; slot < oversamplers.size(); ++slot)
     {
-        for (size_t slot = 0; slot < group.size(); ++slot)
-        {
-            const auto stages = slot + 1;
-            group[slot] =
-                std::make_unique<Oversampler>(static_cast<size_t>(channels), stages,
-                                              Oversampler::filterHalfBandPolyphaseIIR, true, false);
-            group[slot]->initProcessing(static_cast<size_t>(maxBlock * (1 << stages)));
-        }
-    };
-    build(mainOversamplers, numChannels);
-    build(dryOversamplers, numChannels);
+        const auto stages = slot + 1;
+        oversamplers[slot] =
+            std::make_unique<FourLaneOversampler>(static_cast<size_t>(numChannels), stages);
+        oversamplers[slot]->initProcessing(static_cast<size_t>(maxBlock));
+    }
 
     // Sized now so that no block up to the maximum makes the copy grow.
     dryBuffer.setSize(numChannels, maxBlock, false, false, true);
@@ -400,7 +394,7 @@ void GuipluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, numSamples);
 
-    if (mainOversamplers[0] == nullptr)
+    if (oversamplers[0] == nullptr)
     {
         buffer.clear();
         return;
@@ -513,15 +507,14 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     }
     else
     {
-        const auto slot = static_cast<size_t>(index - 1);
-        auto upDry = dryOversamplers[slot]->processSamplesUp(dryBlock);
-        auto upMain = mainOversamplers[slot]->processSamplesUp(mainBlock);
+        auto& oversampler = *oversamplers[static_cast<size_t>(index - 1)];
+        oversampler.processSamplesUp(mainBlock, dryBlock);
+        auto upMain = oversampler.getMainBlock();
 
         // The up-sampled dry signal stays untouched until it is taken down again.
-        runEngine(upMain, upDry, sidechainGain, sidechainOn, limit);
+        runEngine(upMain, oversampler.getDryBlock(), sidechainGain, sidechainOn, limit);
 
-        mainOversamplers[slot]->processSamplesDown(mainBlock);
-        dryOversamplers[slot]->processSamplesDown(dryBlock);
+        oversampler.processSamplesDown(mainBlock, dryBlock);
     }
 
     dryGain.process(juce::dsp::ProcessContextReplacing<float>(dryBlock));
@@ -575,9 +568,8 @@ bool GuipluginAudioProcessor::outputIsFinite(const juce::AudioBuffer<float>& buf
 void GuipluginAudioProcessor::recoverFromNonFiniteState() noexcept
 {
     compressor.reset();
-    for (auto* group : {&mainOversamplers, &dryOversamplers})
-        for (auto& oversampler : *group)
-            oversampler->reset();
+    for (auto& oversampler : oversamplers)
+        oversampler->reset();
     lowCutFilterLeft.reset();
     lowCutFilterRight.reset();
     for (auto* gain : {&inputGain, &outputGain, &dryGain, &wetGain})

@@ -2,6 +2,7 @@
 
 #include "CompressorEngine.h"
 #include "FiniteParameterValue.h"
+#include "FourLaneOversampler.h"
 #include "MeterLevels.h"
 #include "PeakFollower.h"
 #include "ProcessorPresetManager.h"
@@ -73,8 +74,8 @@ public:
     const juce::StringArray oversamplingChoices{"1x", "2x", "4x", "8x"};
 
 private:
-    using Oversampler = juce::dsp::Oversampling<float>;
-    using OversamplerGroup = std::array<std::unique_ptr<Oversampler>, 3>;
+    // One per factor (2x, 4x, 8x); each carries the main signal and the dry copy.
+    using OversamplerGroup = std::array<std::unique_ptr<FourLaneOversampler>, 3>;
 
     void applyOversamplingIndex(int index, double baseRate);
     void processChunk(juce::AudioBuffer<float>& buffer);
@@ -98,8 +99,7 @@ private:
 
     int currentOversamplingIndex = -1;
 
-    OversamplerGroup mainOversamplers;
-    OversamplerGroup dryOversamplers;
+    OversamplerGroup oversamplers;
 
     std::array<std::unique_ptr<PeakFollower>, 2> inputPeakFollowers;
     std::array<std::unique_ptr<PeakFollower>, 2> outputPeakFollowers;
