@@ -1,5 +1,4 @@
 #include "AllocationCount.h"
-#include "IsolatedHome.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +80,11 @@ TEST(AudioThread, AllocatesNothingWhenTheFactorOrTheSettingsChangeMidStream)
     EXPECT_EQ(total, 0);
 }
 
+namespace
+{
 float* volatile escapedBlock = nullptr;
 int* volatile escapedObject = nullptr;
+} // namespace
 
 TEST(AudioThread, CounterSeesTheFrameworksAllocations)
 {
@@ -98,12 +100,4 @@ TEST(AudioThread, CounterSeesTheFrameworksAllocations)
     auto owned = std::make_unique<int>(3);
     escapedObject = owned.get();
     EXPECT_EQ(throughNew.stop(), 1);
-}
-
-int main(int argc, char** argv)
-{
-    const IsolatedHome home;
-    testing::InitGoogleTest(&argc, argv);
-    const juce::ScopedJuceInitialiser_GUI framework;
-    return RUN_ALL_TESTS();
 }
