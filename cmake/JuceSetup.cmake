@@ -22,3 +22,30 @@ target_link_libraries(velmora_juce_settings INTERFACE
 # pointer; the pointer is cleared before the iterator goes out of scope.
 target_compile_options(velmora_juce_settings INTERFACE
     $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+
+# The framework for the project's own programs (the render tool, the artwork
+# tools and the tests that host the built bundles or check the resources),
+# compiled once for all of them. The plug-in's shared code compiles its own copy:
+# the plug-in's settings change what the modules contain, and the plug-in must
+# carry no hosting code. Programs link this instead of juce::juce_* modules.
+add_library(velmora_juce_programs STATIC)
+target_link_libraries(velmora_juce_programs
+    PRIVATE
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_dsp
+    PUBLIC
+        velmora_juce_settings)
+target_compile_definitions(velmora_juce_programs
+    PUBLIC
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STANDALONE_APPLICATION=1
+    INTERFACE
+        $<TARGET_PROPERTY:velmora_juce_programs,COMPILE_DEFINITIONS>)
+target_include_directories(velmora_juce_programs
+    INTERFACE $<TARGET_PROPERTY:velmora_juce_programs,INCLUDE_DIRECTORIES>)
+# The framework's bundled LV2 host library trips GCC's format checks.
+target_compile_options(velmora_juce_programs PRIVATE
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-format-overflow>)
