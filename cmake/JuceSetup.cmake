@@ -12,7 +12,10 @@ target_compile_definitions(velmora_juce_settings INTERFACE
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0)
+    JUCE_REPORT_APP_USAGE=0
+    # Debug builds log the framework's assertions, and the test programs end on
+    # the first one (tests/processor/FrameworkAssertions.h).
+    $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>)
 target_link_libraries(velmora_juce_settings INTERFACE
     PkgConfig::VELMORA_CODECS
     juce::juce_recommended_config_flags
@@ -35,7 +38,8 @@ target_link_libraries(velmora_juce_programs
         juce::juce_audio_processors
         juce::juce_dsp
     PUBLIC
-        velmora_juce_settings)
+        velmora_juce_settings
+        velmora_numerics)
 target_compile_definitions(velmora_juce_programs
     PUBLIC
         JUCE_PLUGINHOST_VST3=1

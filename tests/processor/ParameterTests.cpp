@@ -171,10 +171,8 @@ TEST(Processor, NamesItsProgramOnlyWhereTheFormatListsIt)
         Wrapper wrapper;
         const char* name;
     } rows[] = {
-        {Wrapper::wrapperType_Undefined, ""},
-        {Wrapper::wrapperType_Standalone, ""},
-        {Wrapper::wrapperType_AAX, ""},
-        {Wrapper::wrapperType_VST3, "Default"},
+        {Wrapper::wrapperType_Undefined, ""},  {Wrapper::wrapperType_Standalone, ""},
+        {Wrapper::wrapperType_AAX, ""},        {Wrapper::wrapperType_VST3, "Default"},
         {Wrapper::wrapperType_LV2, "Default"},
     };
     for (const auto& row : rows)
