@@ -16,9 +16,11 @@ target_compile_definitions(velmora_juce_settings INTERFACE
     # Debug builds log the framework's assertions, and the test programs end on
     # the first one (tests/processor/FrameworkAssertions.h).
     $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>)
+# (The framework's recommended configuration flags only repeat CMake's own -O3
+# and -g -O0 for GCC and clang, so they are left out; a target can then lower its
+# optimisation, as the programs' framework library below does.)
 target_link_libraries(velmora_juce_settings INTERFACE
     PkgConfig::VELMORA_CODECS
-    juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
 
 # GCC 12 reports the framework's ListenerList iterator bookkeeping as a dangling
@@ -50,6 +52,11 @@ target_compile_definitions(velmora_juce_programs
         $<TARGET_PROPERTY:velmora_juce_programs,COMPILE_DEFINITIONS>)
 target_include_directories(velmora_juce_programs
     INTERFACE $<TARGET_PROPERTY:velmora_juce_programs,INCLUDE_DIRECTORIES>)
-# The framework's bundled LV2 host library trips GCC's format checks.
+# The framework's bundled LV2 host library trips GCC's format checks. The
+# programs host the plug-in's own optimised bundles, draw pictures and read and
+# write files, none of which needs -O3 from this copy of the framework; -O1 costs
+# well under two thirds of its compile time. Its arithmetic stays the same
+# (velmora_numerics).
 target_compile_options(velmora_juce_programs PRIVATE
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-format-overflow>)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-format-overflow>
+    $<$<CONFIG:Release>:-O1>)
