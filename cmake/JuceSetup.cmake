@@ -54,9 +54,24 @@ target_include_directories(velmora_juce_programs
     INTERFACE $<TARGET_PROPERTY:velmora_juce_programs,INCLUDE_DIRECTORIES>)
 # The framework's bundled LV2 host library trips GCC's format checks. The
 # programs host the plug-in's own optimised bundles, draw pictures and read and
-# write files, none of which needs -O3 from this copy of the framework; -O1 costs
-# well under two thirds of its compile time. Its arithmetic stays the same
+# write files, none of which needs -O3 from this copy of the framework; at -O1 it
+# compiles in about 60% of the time. Its arithmetic stays the same
 # (velmora_numerics).
 target_compile_options(velmora_juce_programs PRIVATE
     $<$<CXX_COMPILER_ID:GNU>:-Wno-format-overflow>
     $<$<CONFIG:Release>:-O1>)
+
+# The framework's headers, parsed once for the programs that link the library
+# above: the first program to ask compiles them, the others reuse that.
+function(velmora_program_headers target)
+    get_property(owner GLOBAL PROPERTY VELMORA_PROGRAM_HEADERS_OWNER)
+    if(owner)
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+    else()
+        set_property(GLOBAL PROPERTY VELMORA_PROGRAM_HEADERS_OWNER ${target})
+        target_precompile_headers(${target} PRIVATE
+            <juce_audio_processors/juce_audio_processors.h>
+            <juce_audio_formats/juce_audio_formats.h>
+            <juce_dsp/juce_dsp.h>)
+    endif()
+endfunction()
