@@ -235,6 +235,11 @@ void GuipluginAudioProcessor::setCurrentProgram(int) {}
 
 const juce::String GuipluginAudioProcessor::getProgramName(int)
 {
+    // The VST3 layer publishes the one program as a program list and its
+    // validator rejects a program without a name; LV2 hosts list it as a preset
+    // and show the name. Elsewhere the program stays unnamed, as designed.
+    if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_LV2)
+        return "Default";
     return {};
 }
 

@@ -78,7 +78,7 @@ TEST(RmsWindow, AveragesTheLastBlocksCountingEmptySlotsAsSilence)
     for (int k = 1; k <= 25; ++k)
     {
         w.push(0.4f);
-        EXPECT_NEAR(w.getRmsLevel(), 0.4f * std::sqrt(k / 25.0f), 1e-6f) << k;
+        EXPECT_NEAR(w.getRmsLevel(), 0.4f * std::sqrt(static_cast<float>(k) / 25.0f), 1e-6f) << k;
     }
     w.push(0.0f); // overwrites the first slot
     EXPECT_NEAR(w.getRmsLevel(), 0.4f * std::sqrt(24.0f / 25.0f), 1e-6f);
