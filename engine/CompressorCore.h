@@ -4,10 +4,14 @@
 #include "SmoothedGain.h"
 #include "StereoBiquadFilter.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
 // Everything one frame goes through: input trim, gain computer, output trim and
 // the fixed output filters. Owned by the engine, which is its only user.
-template <typename SampleType>
-class CompressorCore
+template <typename SampleType> class CompressorCore
 {
 public:
     using S = SampleType;
@@ -70,10 +74,202 @@ public:
         lowPass.process(left, right);
     }
 
+    // A block of frames, each with exactly the bits process() gives it. `right`
+    // may be null for a mono signal, which runs as the engine's processSample does
+    // (the right channel a copy of the left, its result dropped); `sidechain` may
+    // be null for no detector feed. Each detector sample is scaled by
+    // `sidechainScale` before the sidechain trim. The channels must not overlap.
+    //
+    // In the configuration the plug-in runs (no RMS detection, drive or knee; the
+    // dual envelope) the frames go through in stages, each over a short run of
+    // frames: trims and detector, all logarithms, the recursions with their state
+    // in locals, all powers, then gains and the output filters. Every frame keeps
+    // its arithmetic and its order; only independent work is regrouped. Any other
+    // configuration goes frame by frame.
+    void processBlock(S* left, S* right, const S* sidechain, S sidechainScale,
+                      size_t numFrames) noexcept
+    {
+        size_t done = 0;
+        if (!canStage())
+        {
+            for (; done < numFrames; ++done)
+                processFrame(left, right, sidechain, sidechainScale, done);
+            return;
+        }
+
+        // The output filters set flush-to-zero inside a frame; whatever comes
+        // before them in the first frame runs in the caller's mode. So until the
+        // mode is set, that first frame goes on its own.
+        if (numFrames > 0 && !flushToZeroIsOn())
+            processFrame(left, right, sidechain, sidechainScale, done++);
+
+        S lastReductionDb = std::numeric_limits<S>::quiet_NaN();
+        S lastGain = S(1);
+        while (done < numFrames)
+        {
+            const size_t n = std::min(stageFrames, numFrames - done);
+            S monoRight[stageFrames];
+            S* r = right != nullptr ? right + done : monoRight;
+            if (right == nullptr)
+                std::copy(left + done, left + done + n, monoRight);
+            processStages(left + done, r, sidechain != nullptr ? sidechain + done : nullptr,
+                          sidechainScale, n, lastReductionDb, lastGain);
+            done += n;
+        }
+    }
+
+    // Whether processBlock() runs in stages in the current configuration.
+    bool canStage() const noexcept
+    {
+        const auto& gc = gainComputer;
+        return !gc.rmsDetection && !gc.driveEnabled && !(gc.kneeWidthDb > S(0)) && gc.dualEnvelope;
+    }
+
     GainComputer<S> gainComputer;
     SmoothedGain<S> inputGain;
     SmoothedGain<S> outputGain;
     StereoBiquadFilter<S> highPass;
     StereoBiquadFilter<S> lowPass;
     SmoothedGain<S> sidechainGain;
+
+private:
+    // Frames per run of stages: the intermediate values stay in the first-level
+    // cache and on the stack.
+    static constexpr size_t stageFrames = 64;
+
+    void processFrame(S* left, S* right, const S* sidechain, S sidechainScale, size_t i) noexcept
+    {
+        const S detector = sidechain != nullptr ? sidechain[i] * sidechainScale : S(0);
+        if (right != nullptr)
+        {
+            process(left + i, right + i, detector);
+            return;
+        }
+        S copy = left[i];
+        process(left + i, &copy, detector);
+    }
+
+    // Calls f(i, value) with the glide's value for each of n frames. A glide that
+    // rests on its target gives the same value every frame without stepping.
+    template <typename F>
+    static void glide(OnePoleSmoother<S>& smoother, S target, size_t n, F&& f) noexcept
+    {
+        if (smoother.restsAt(target))
+        {
+            const S value = smoother.getCurrentValue();
+            for (size_t i = 0; i < n; ++i)
+                f(i, value);
+            if (n > 0)
+                smoother.holdAtRest();
+            return;
+        }
+        OnePoleSmoother<S> local = smoother;
+        for (size_t i = 0; i < n; ++i)
+            f(i, local.process(target));
+        smoother = local;
+    }
+
+    void processStages(S* left, S* right, const S* sidechain, S sidechainScale, size_t n,
+                       S& lastReductionDb, S& lastGain) noexcept
+    {
+        auto& gc = gainComputer;
+        S level[stageFrames];
+        S gain[stageFrames];
+
+        // Trims and detector.
+        const bool fromSidechain = gc.sidechainEnabled;
+        if (fromSidechain)
+            glide(sidechainGain.smoother, sidechainGain.value, n,
+                  [&](size_t i, S trim)
+                  {
+                      const S detector =
+                          sidechain != nullptr ? sidechain[i] * sidechainScale : S(0);
+                      level[i] = std::abs(detector * trim);
+                  });
+        glide(inputGain.smoother, inputGain.value, n,
+              [&](size_t i, S in)
+              {
+                  left[i] = left[i] * in;
+                  right[i] = right[i] * in;
+                  if (!fromSidechain)
+                      level[i] = (std::abs(left[i]) + std::abs(right[i])) * static_cast<S>(0.5f);
+              });
+
+        // Levels. A NaN detector value takes the logarithm and stays NaN.
+        const S floorGain = gc.floorGain;
+        const S floorDb = gc.floorDb;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const S x = level[i];
+            level[i] = (x < floorGain) ? floorDb : std::log10(x) * S(20);
+        }
+
+        // Threshold and ratio glides, the envelopes: gain reduction per frame.
+        {
+            auto fast = gc.fastEnvelope;
+            auto slow = gc.slowEnvelope;
+            const S slowMix = gc.slowEnvelopeMix;
+            const S fastMix = S(1) - slowMix;
+            auto frame = [&](size_t i, S threshold, S slope)
+            {
+                const S g = (threshold - level[i]) * slope;
+                const S target = ((S(0) < g) ? S(0) : g) * S(-1);
+                const S f = fast.process(target);
+                const S sl = slow.process(target);
+                gain[i] = (fastMix * f + slowMix * sl) * S(-1);
+            };
+            auto& thresholdGlide = gc.thresholdSmoother;
+            auto& ratioGlide = gc.ratioSmoother;
+            if (thresholdGlide.restsAt(gc.thresholdDb) && ratioGlide.restsAt(gc.ratio))
+            {
+                const S threshold = thresholdGlide.getCurrentValue();
+                const S slope = S(1) - S(1) / ratioGlide.getCurrentValue();
+                for (size_t i = 0; i < n; ++i)
+                    frame(i, threshold, slope);
+                thresholdGlide.holdAtRest();
+                ratioGlide.holdAtRest();
+            }
+            else
+            {
+                auto thresholdLocal = thresholdGlide;
+                auto ratioLocal = ratioGlide;
+                const S thresholdTarget = gc.thresholdDb;
+                const S ratioTarget = gc.ratio;
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const S threshold = thresholdLocal.process(thresholdTarget);
+                    const S currentRatio = ratioLocal.process(ratioTarget);
+                    frame(i, threshold, S(1) - S(1) / currentRatio);
+                }
+                thresholdGlide = thresholdLocal;
+                ratioGlide = ratioLocal;
+            }
+            gc.fastEnvelope = fast;
+            gc.slowEnvelope = slow;
+            gc.gainReductionDb = gain[n - 1];
+        }
+
+        // Gains. The power of a reduction equal to the last one is the last gain.
+        for (size_t i = 0; i < n; ++i)
+        {
+            const S reductionDb = gain[i];
+            if (!(reductionDb == lastReductionDb))
+            {
+                lastGain = std::pow(S(10), reductionDb / S(20));
+                lastReductionDb = reductionDb;
+            }
+            gain[i] = lastGain;
+        }
+
+        glide(outputGain.smoother, outputGain.value, n,
+              [&](size_t i, S out)
+              {
+                  left[i] = gain[i] * left[i];
+                  right[i] = gain[i] * right[i];
+                  left[i] = left[i] * out;
+                  right[i] = right[i] * out;
+              });
+
+        StereoBiquadFilter<S>::processCascade(highPass, lowPass, left, right, n);
+    }
 };
