@@ -16,6 +16,12 @@ template <typename SampleType> class CompressorCore
 public:
     using S = SampleType;
 
+    // The input watcher of processBlock() that watches nothing.
+    struct IgnoreInput
+    {
+        void operator()(S, S) const noexcept {}
+    };
+
     CompressorCore() noexcept
     {
         gainComputer.ratio = S(4);
@@ -86,14 +92,20 @@ public:
     // in locals, all powers, then gains and the output filters. Every frame keeps
     // its arithmetic and its order; only independent work is regrouped. Any other
     // configuration goes frame by frame.
-    void processBlock(S* left, S* right, const S* sidechain, S sidechainScale,
-                      size_t numFrames) noexcept
+    //
+    // `watchInput(left, right)` sees every frame's input, in order, before the
+    // frame is processed (for a mono signal, `right` is the copy of the left).
+    // It runs inside the recursions' loop, so that a watcher with a recursion of
+    // its own, such as a level meter, overlaps with them rather than queue.
+    template <typename InputWatcher = IgnoreInput>
+    void processBlock(S* left, S* right, const S* sidechain, S sidechainScale, size_t numFrames,
+                      InputWatcher&& watchInput = {}) noexcept
     {
         size_t done = 0;
         if (!canStage())
         {
             for (; done < numFrames; ++done)
-                processFrame(left, right, sidechain, sidechainScale, done);
+                processFrame(left, right, sidechain, sidechainScale, done, watchInput);
             return;
         }
 
@@ -101,7 +113,7 @@ public:
         // before them in the first frame runs in the caller's mode. So until the
         // mode is set, that first frame goes on its own.
         if (numFrames > 0 && !flushToZeroIsOn())
-            processFrame(left, right, sidechain, sidechainScale, done++);
+            processFrame(left, right, sidechain, sidechainScale, done++, watchInput);
 
         S lastReductionDb = std::numeric_limits<S>::quiet_NaN();
         S lastGain = S(1);
@@ -113,7 +125,7 @@ public:
             if (right == nullptr)
                 std::copy(left + done, left + done + n, monoRight);
             processStages(left + done, r, sidechain != nullptr ? sidechain + done : nullptr,
-                          sidechainScale, n, lastReductionDb, lastGain);
+                          sidechainScale, n, lastReductionDb, lastGain, watchInput);
             done += n;
         }
     }
@@ -137,15 +149,19 @@ private:
     // cache and on the stack.
     static constexpr size_t stageFrames = 64;
 
-    void processFrame(S* left, S* right, const S* sidechain, S sidechainScale, size_t i) noexcept
+    template <typename InputWatcher>
+    void processFrame(S* left, S* right, const S* sidechain, S sidechainScale, size_t i,
+                      InputWatcher& watchInput) noexcept
     {
         const S detector = sidechain != nullptr ? sidechain[i] * sidechainScale : S(0);
         if (right != nullptr)
         {
+            watchInput(left[i], right[i]);
             process(left + i, right + i, detector);
             return;
         }
         S copy = left[i];
+        watchInput(left[i], copy);
         process(left + i, &copy, detector);
     }
 
@@ -169,12 +185,51 @@ private:
         smoother = local;
     }
 
+    // The detector value under which the floor level may stand in for the
+    // logarithm: the same target comes out, bit for bit. With a threshold above
+    // the floor and a positive slope, any level below the threshold makes the gain
+    // (threshold - level) * slope positive, or +0 where it underflows, and both
+    // give the target -0; the floor level gives -0 the same way. Under this limit
+    // the exact level is at least `quietMarginDb` below the threshold, some thirty
+    // times more than the logarithm's rounding (the C library states at most two
+    // units in the last place; at 96 dB that is 3e-5 dB) can move it. Anything
+    // else keeps the floor's own limit, where the floor level is exact.
+    S quietLimit(S threshold, S ratio) noexcept
+    {
+        const auto& gc = gainComputer;
+        const S slope = S(1) - S(1) / ratio;
+        if (!(slope > S(0)) || !std::isfinite(threshold) ||
+            !(threshold - quietMarginDb > gc.floorDb + quietMarginDb))
+            return gc.floorGain;
+
+        if (!(threshold == quietLimitThreshold))
+        {
+            const double limit = std::pow(
+                10.0, (static_cast<double>(threshold) - static_cast<double>(quietMarginDb)) / 20.0);
+            S rounded = static_cast<S>(limit);
+            if (static_cast<double>(rounded) > limit)
+                rounded = std::nextafter(rounded, S(0));
+            quietLimitThreshold = threshold;
+            quietLimitValue = std::max(rounded, gc.floorGain);
+        }
+        return quietLimitValue;
+    }
+
+    static constexpr S quietMarginDb = static_cast<S>(0.001f);
+    S quietLimitThreshold = std::numeric_limits<S>::quiet_NaN();
+    S quietLimitValue = S(0);
+
+    template <typename InputWatcher>
     void processStages(S* left, S* right, const S* sidechain, S sidechainScale, size_t n,
-                       S& lastReductionDb, S& lastGain) noexcept
+                       S& lastReductionDb, S& lastGain, InputWatcher& watchInput) noexcept
     {
         auto& gc = gainComputer;
         S level[stageFrames];
         S gain[stageFrames];
+        S inputLeft[stageFrames];
+        S inputRight[stageFrames];
+        std::copy(left, left + n, inputLeft);
+        std::copy(right, right + n, inputRight);
 
         // Trims and detector.
         const bool fromSidechain = gc.sidechainEnabled;
@@ -195,13 +250,20 @@ private:
                       level[i] = (std::abs(left[i]) + std::abs(right[i])) * static_cast<S>(0.5f);
               });
 
+        auto& thresholdGlide = gc.thresholdSmoother;
+        auto& ratioGlide = gc.ratioSmoother;
+        const bool curveRests =
+            thresholdGlide.restsAt(gc.thresholdDb) && ratioGlide.restsAt(gc.ratio);
+
         // Levels. A NaN detector value takes the logarithm and stays NaN.
-        const S floorGain = gc.floorGain;
         const S floorDb = gc.floorDb;
+        const S quiet =
+            curveRests ? quietLimit(thresholdGlide.getCurrentValue(), ratioGlide.getCurrentValue())
+                       : gc.floorGain;
         for (size_t i = 0; i < n; ++i)
         {
             const S x = level[i];
-            level[i] = (x < floorGain) ? floorDb : std::log10(x) * S(20);
+            level[i] = (x < quiet) ? floorDb : std::log10(x) * S(20);
         }
 
         // Threshold and ratio glides, the envelopes: gain reduction per frame.
@@ -217,10 +279,9 @@ private:
                 const S f = fast.process(target);
                 const S sl = slow.process(target);
                 gain[i] = (fastMix * f + slowMix * sl) * S(-1);
+                watchInput(inputLeft[i], inputRight[i]);
             };
-            auto& thresholdGlide = gc.thresholdSmoother;
-            auto& ratioGlide = gc.ratioSmoother;
-            if (thresholdGlide.restsAt(gc.thresholdDb) && ratioGlide.restsAt(gc.ratio))
+            if (curveRests)
             {
                 const S threshold = thresholdGlide.getCurrentValue();
                 const S slope = S(1) - S(1) / ratioGlide.getCurrentValue();

@@ -60,10 +60,12 @@ public:
     // A block of frames with the bits that processStereo() gives them one by one,
     // or with `right` null those of processSample(). Each detector sample is
     // `sidechain[i] * sidechainScale` (`sidechain` may be null: no feed).
-    void processBlock(S* left, S* right, const S* sidechain, S sidechainScale,
-                      size_t numFrames) noexcept
+    // `watchInput(left, right)` sees each frame's input first, in order.
+    template <typename InputWatcher = typename CompressorCore<S>::IgnoreInput>
+    void processBlock(S* left, S* right, const S* sidechain, S sidechainScale, size_t numFrames,
+                      InputWatcher&& watchInput = {}) noexcept
     {
-        core->processBlock(left, right, sidechain, sidechainScale, numFrames);
+        core->processBlock(left, right, sidechain, sidechainScale, numFrames, watchInput);
     }
 
     void setSidechainEnabled(bool enabled) noexcept override

@@ -423,14 +423,17 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     auto dryBlock = juce::dsp::AudioBlock<float>(dryBuffer);
 
     inputGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
-    runEngineAtFactor(buffer, mainBlock, dryBlock, settings);
+    const BlockRms inputRms = measureRms(buffer, numSamples);
+    runEngineAtFactor(mainBlock, dryBlock, settings, inputRms);
     mixAndOutputGain(mainBlock, dryBlock);
     recoverIfNotFinite(buffer, numChannels);
 
     const float* outLeft = buffer.getReadPointer(0);
-    publishLevels(outputTap, outputLevelsLeft, outputLevelsRight, outLeft,
-                  stereo ? buffer.getReadPointer(1) : outLeft, static_cast<size_t>(numSamples),
-                  buffer, numSamples);
+    PeakFollower::processPair(*outputTap.peakFollowers[0], *outputTap.peakFollowers[1], outLeft,
+                              stereo ? buffer.getReadPointer(1) : outLeft,
+                              static_cast<size_t>(numSamples));
+    publishLevels(outputTap, outputLevelsLeft, outputLevelsRight, numSamples > 0,
+                  measureRms(buffer, numSamples));
     publishGainReduction();
 }
 
@@ -514,14 +517,14 @@ void GuipluginAudioProcessor::copyDry(const juce::AudioBuffer<float>& buffer,
         dryBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
 }
 
-void GuipluginAudioProcessor::runEngineAtFactor(const juce::AudioBuffer<float>& buffer,
-                                                juce::dsp::AudioBlock<float>& mainBlock,
+void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
                                                 juce::dsp::AudioBlock<float>& dryBlock,
-                                                const BlockSettings& settings)
+                                                const BlockSettings& settings,
+                                                const BlockRms& inputRms)
 {
     if (settings.oversamplingIndex == 0)
     {
-        runEngine(mainBlock, dryBlock, buffer, settings);
+        runEngine(mainBlock, dryBlock, settings, inputRms);
         return;
     }
 
@@ -530,35 +533,44 @@ void GuipluginAudioProcessor::runEngineAtFactor(const juce::AudioBuffer<float>& 
     auto upMain = oversampler.getMainBlock();
 
     // The up-sampled dry signal stays untouched until it is taken down again.
-    runEngine(upMain, oversampler.getDryBlock(), buffer, settings);
+    runEngine(upMain, oversampler.getDryBlock(), settings, inputRms);
 
     oversampler.processSamplesDown(mainBlock, dryBlock);
 }
 
-// The input meters watch what enters the engine: peaks at the engine's rate,
-// RMS at the host's; then the engine runs over the whole block.
+// The input meters watch what enters the engine: peaks at the engine's rate, as
+// the engine reads each frame; the RMS was taken at the host's rate.
 void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
                                         const juce::dsp::AudioBlock<float>& detector,
-                                        const juce::AudioBuffer<float>& hostRateInput,
-                                        const BlockSettings& settings)
+                                        const BlockSettings& settings, const BlockRms& inputRms)
 {
     const size_t numSamples = main.getNumSamples();
-    float* left = main.getChannelPointer(0);
-    float* right = main.getNumChannels() >= 2 && getTotalNumOutputChannels() >= 2
-                       ? main.getChannelPointer(1)
-                       : nullptr;
+    if (numSamples > 0)
+    {
+        float* left = main.getChannelPointer(0);
+        float* right = main.getNumChannels() >= 2 && getTotalNumOutputChannels() >= 2
+                           ? main.getChannelPointer(1)
+                           : nullptr;
 
-    publishLevels(inputTap, inputLevelsLeft, inputLevelsRight, left,
-                  right != nullptr ? right : left, numSamples, hostRateInput,
-                  hostRateInput.getNumSamples());
-    if (numSamples == 0)
-        return;
+        compressor.setLimitMode(settings.limit);
+        compressor.setSidechainEnabled(settings.sidechainOn);
 
-    compressor.setLimitMode(settings.limit);
-    compressor.setSidechainEnabled(settings.sidechainOn);
-    compressor.processBlock(left, right,
-                            settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
-                            settings.sidechainGain, numSamples);
+        // Copies, so that the followers' state stays in registers.
+        PeakFollower peakLeft = *inputTap.peakFollowers[0];
+        PeakFollower peakRight = *inputTap.peakFollowers[1];
+        compressor.processBlock(left, right,
+                                settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
+                                settings.sidechainGain, numSamples,
+                                [&peakLeft, &peakRight](float l, float r)
+                                {
+                                    peakLeft.processSample(l);
+                                    peakRight.processSample(r);
+                                });
+        *inputTap.peakFollowers[0] = peakLeft;
+        *inputTap.peakFollowers[1] = peakRight;
+    }
+
+    publishLevels(inputTap, inputLevelsLeft, inputLevelsRight, numSamples > 0, inputRms);
 }
 
 void GuipluginAudioProcessor::mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
@@ -583,30 +595,60 @@ void GuipluginAudioProcessor::recoverIfNotFinite(juce::AudioBuffer<float>& buffe
     recoverFromNonFiniteState();
 }
 
+// AudioBuffer::getRMSLevel of the first one or two channels, each with its own
+// sum in the same order and precision, both sums in one loop so that the two
+// chains of additions overlap.
+GuipluginAudioProcessor::BlockRms
+GuipluginAudioProcessor::measureRms(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    BlockRms rms;
+    rms.twoChannels = buffer.getNumChannels() >= 2;
+    if (numSamples <= 0 || buffer.hasBeenCleared())
+        return rms;
+
+    const float* left = buffer.getReadPointer(0);
+    double sumLeft = 0.0;
+    double sumRight = 0.0;
+    if (rms.twoChannels)
+    {
+        const float* right = buffer.getReadPointer(1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            sumLeft += left[i] * left[i];
+            sumRight += right[i] * right[i];
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            sumLeft += left[i] * left[i];
+    }
+    rms.left = static_cast<float>(std::sqrt(sumLeft / numSamples));
+    rms.right = static_cast<float>(std::sqrt(sumRight / numSamples));
+    return rms;
+}
+
+// Publishes a meter pair: the peak followers' values, when they have stepped
+// through any samples of this block, and the block's RMS into the windows.
+//
 // The followers step through every sample; the window reads the meters at its
 // own pace with relaxed loads, in no order with this thread, so any value it can
 // see at a block's end it could equally have seen with a store at every sample.
 // Publishing the last value only thus shows nothing new and costs one store.
 void GuipluginAudioProcessor::publishLevels(LevelTap& tap, MeterLevels& left, MeterLevels& right,
-                                            const float* peakLeft, const float* peakRight,
-                                            size_t peakSamples,
-                                            const juce::AudioBuffer<float>& rmsSource,
-                                            int numSamples) noexcept
+                                            bool peaksStepped, const BlockRms& rms) noexcept
 {
-    if (peakSamples > 0)
+    if (peaksStepped)
     {
-        auto& followerLeft = *tap.peakFollowers[0];
-        auto& followerRight = *tap.peakFollowers[1];
-        PeakFollower::processPair(followerLeft, followerRight, peakLeft, peakRight, peakSamples);
-        left.peak.store(followerLeft.getEnvelope(), std::memory_order_relaxed);
-        right.peak.store(followerRight.getEnvelope(), std::memory_order_relaxed);
+        left.peak.store(tap.peakFollowers[0]->getEnvelope(), std::memory_order_relaxed);
+        right.peak.store(tap.peakFollowers[1]->getEnvelope(), std::memory_order_relaxed);
     }
 
-    pushRms(tap.rmsWindows[0], left.rms, rmsSource.getRMSLevel(0, 0, numSamples));
-    if (rmsSource.getNumChannels() < 2)
-        right.rms = tap.rmsWindows[0].getRmsLevel();
+    pushRms(tap.rmsWindows[0], left.rms, rms.left);
+    if (rms.twoChannels)
+        pushRms(tap.rmsWindows[1], right.rms, rms.right);
     else
-        pushRms(tap.rmsWindows[1], right.rms, rmsSource.getRMSLevel(1, 0, numSamples));
+        right.rms = tap.rmsWindows[0].getRmsLevel();
 }
 
 void GuipluginAudioProcessor::publishGainReduction() noexcept

@@ -102,6 +102,15 @@ private:
         std::array<RmsWindow, 2> rmsWindows;
     };
 
+    // A block's RMS per channel, as AudioBuffer::getRMSLevel gives it; the right
+    // level only where there is a second channel.
+    struct BlockRms
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+        bool twoChannels = false;
+    };
+
     void prepareOversamplers(int numChannels, int maxBlock);
     void prepareFilters(const juce::dsp::ProcessSpec& spec);
     void prepareEngineSettings() noexcept;
@@ -114,19 +123,19 @@ private:
     void applyBlockSettings(const BlockSettings& settings);
     void applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz, bool stereo) noexcept;
     void copyDry(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
-    void runEngineAtFactor(const juce::AudioBuffer<float>& buffer,
-                           juce::dsp::AudioBlock<float>& mainBlock,
-                           juce::dsp::AudioBlock<float>& dryBlock, const BlockSettings& settings);
+    void runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
+                           juce::dsp::AudioBlock<float>& dryBlock, const BlockSettings& settings,
+                           const BlockRms& inputRms);
     void runEngine(juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& detector,
-                   const juce::AudioBuffer<float>& hostRateInput, const BlockSettings& settings);
+                   const BlockSettings& settings, const BlockRms& inputRms);
     void mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
                           juce::dsp::AudioBlock<float>& dryBlock) noexcept;
     void recoverIfNotFinite(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     bool outputIsFinite(const juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
     void recoverFromNonFiniteState() noexcept;
+    static BlockRms measureRms(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     static void publishLevels(LevelTap& tap, MeterLevels& left, MeterLevels& right,
-                              const float* peakLeft, const float* peakRight, size_t peakSamples,
-                              const juce::AudioBuffer<float>& rmsSource, int numSamples) noexcept;
+                              bool peaksStepped, const BlockRms& rms) noexcept;
     void publishGainReduction() noexcept;
 
     juce::dsp::IIR::Filter<float> lowCutFilterLeft;

@@ -210,8 +210,25 @@ void expectBlocksMatchFrames(const Case& c, bool withFaults, double scale = 1.0)
                             detector[i] * sidechainScale);
         }
         setCallerMode(c.flushToZeroAtStart);
+        std::vector<S> seenLeft, seenRight;
         byBlock.processBlock(blockLeft.data(), c.stereo ? blockRight.data() : nullptr, detector,
-                             sidechainScale, n);
+                             sidechainScale, n,
+                             [&](S l, S r)
+                             {
+                                 seenLeft.push_back(l);
+                                 seenRight.push_back(r);
+                             });
+
+        // The watcher sees each frame's input once, in order; a mono frame's
+        // right channel is the copy of its left.
+        ASSERT_EQ(seenLeft.size(), n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const S in = signal.left[start + i];
+            const S inRight = c.stereo ? signal.right[start + i] : in;
+            ASSERT_TRUE(sameSample(seenLeft[i], in) && sameSample(seenRight[i], inRight))
+                << "input seen at frame " << start + i;
+        }
 
         for (size_t i = 0; i < n; ++i)
         {
