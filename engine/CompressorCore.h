@@ -96,7 +96,9 @@ public:
     // `watchInput(left, right)` sees every frame's input, in order, before the
     // frame is processed (for a mono signal, `right` is the copy of the left).
     // It runs inside the recursions' loop, so that a watcher with a recursion of
-    // its own, such as a level meter, overlaps with them rather than queue.
+    // its own, such as a level meter, overlaps with them rather than queue; it is
+    // copied for each run of frames and assigned back, so that its state can
+    // stay in registers.
     template <typename InputWatcher = IgnoreInput>
     void processBlock(S* left, S* right, const S* sidechain, S sidechainScale, size_t numFrames,
                       InputWatcher&& watchInput = {}) noexcept
@@ -228,6 +230,7 @@ private:
         S gain[stageFrames];
         S inputLeft[stageFrames];
         S inputRight[stageFrames];
+        auto watch = watchInput;
         std::copy(left, left + n, inputLeft);
         std::copy(right, right + n, inputRight);
 
@@ -279,7 +282,7 @@ private:
                 const S f = fast.process(target);
                 const S sl = slow.process(target);
                 gain[i] = (fastMix * f + slowMix * sl) * S(-1);
-                watchInput(inputLeft[i], inputRight[i]);
+                watch(inputLeft[i], inputRight[i]);
             };
             if (curveRests)
             {
@@ -305,6 +308,7 @@ private:
                 thresholdGlide = thresholdLocal;
                 ratioGlide = ratioLocal;
             }
+            watchInput = watch;
             gc.fastEnvelope = fast;
             gc.slowEnvelope = slow;
             gc.gainReductionDb = gain[n - 1];

@@ -35,6 +35,20 @@ int toOversamplingIndex(float raw) noexcept
     return static_cast<int>(raw);
 }
 
+// The input meters' followers as the engine's input watcher: held by value, so
+// that the engine can keep them in registers while it runs.
+struct PeakPair
+{
+    PeakFollower left;
+    PeakFollower right;
+
+    void operator()(float l, float r) noexcept
+    {
+        left.processSample(l);
+        right.processSample(r);
+    }
+};
+
 // Far above any real signal (+100 dBFS), yet low enough that the largest gains of
 // the chain (input and output gain, make-up, filter overshoot) and the meters'
 // squares stay well inside the float range.
@@ -555,19 +569,12 @@ void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
         compressor.setLimitMode(settings.limit);
         compressor.setSidechainEnabled(settings.sidechainOn);
 
-        // Copies, so that the followers' state stays in registers.
-        PeakFollower peakLeft = *inputTap.peakFollowers[0];
-        PeakFollower peakRight = *inputTap.peakFollowers[1];
+        PeakPair peaks{*inputTap.peakFollowers[0], *inputTap.peakFollowers[1]};
         compressor.processBlock(left, right,
                                 settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
-                                settings.sidechainGain, numSamples,
-                                [&peakLeft, &peakRight](float l, float r)
-                                {
-                                    peakLeft.processSample(l);
-                                    peakRight.processSample(r);
-                                });
-        *inputTap.peakFollowers[0] = peakLeft;
-        *inputTap.peakFollowers[1] = peakRight;
+                                settings.sidechainGain, numSamples, peaks);
+        *inputTap.peakFollowers[0] = peaks.left;
+        *inputTap.peakFollowers[1] = peaks.right;
     }
 
     publishLevels(inputTap, inputLevelsLeft, inputLevelsRight, numSamples > 0, inputRms);

@@ -18,12 +18,15 @@ public:
         fallCoefficient = 1.0f - std::exp(-1.0f / (sampleRate * fallTime));
     }
 
+    // Both steps are computed and one chosen: no branch to mispredict on a
+    // signal that crosses the envelope at random.
     float processSample(float input) noexcept
     {
         const float a = std::abs(input);
+        const float rise = (a - envelope) * riseCoefficient + envelope;
+        const float fall = (a - envelope) * fallCoefficient + envelope;
         // Equal values and NaNs take the fall coefficient.
-        const float c = a > envelope ? riseCoefficient : fallCoefficient;
-        envelope = (a - envelope) * c + envelope;
+        envelope = a > envelope ? rise : fall;
         return envelope;
     }
 

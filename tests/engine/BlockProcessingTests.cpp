@@ -132,6 +132,19 @@ template <typename S> Signal<S> makeSignal(size_t frames, bool withFaults, doubl
     return s;
 }
 
+// An input watcher that keeps what it sees.
+template <typename S> struct Recorder
+{
+    std::vector<S>* left;
+    std::vector<S>* right;
+
+    void operator()(S l, S r)
+    {
+        left->push_back(l);
+        right->push_back(r);
+    }
+};
+
 // Block sizes from 1 up to the largest the processor sends (512 frames at 8x).
 const size_t blockSizes[] = {1, 2, 3, 5, 8, 63, 64, 65, 127, 128, 129, 511, 512, 1000, 4096, 7};
 
@@ -211,13 +224,9 @@ void expectBlocksMatchFrames(const Case& c, bool withFaults, double scale = 1.0)
         }
         setCallerMode(c.flushToZeroAtStart);
         std::vector<S> seenLeft, seenRight;
+        Recorder<S> recorder{&seenLeft, &seenRight};
         byBlock.processBlock(blockLeft.data(), c.stereo ? blockRight.data() : nullptr, detector,
-                             sidechainScale, n,
-                             [&](S l, S r)
-                             {
-                                 seenLeft.push_back(l);
-                                 seenRight.push_back(r);
-                             });
+                             sidechainScale, n, recorder);
 
         // The watcher sees each frame's input once, in order; a mono frame's
         // right channel is the copy of its left.
