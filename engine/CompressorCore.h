@@ -263,11 +263,21 @@ private:
         const S quiet =
             curveRests ? quietLimit(thresholdGlide.getCurrentValue(), ratioGlide.getCurrentValue())
                        : gc.floorGain;
+        // The frames that need the logarithm are listed first, without a branch,
+        // so that a detector crossing the limit at random mispredicts nothing.
+        S loud[stageFrames];
+        size_t loudFrame[stageFrames];
+        size_t loudCount = 0;
         for (size_t i = 0; i < n; ++i)
         {
             const S x = level[i];
-            level[i] = (x < quiet) ? floorDb : std::log10(x) * S(20);
+            loud[loudCount] = x;
+            loudFrame[loudCount] = i;
+            loudCount += (x < quiet) ? 0u : 1u;
+            level[i] = floorDb;
         }
+        for (size_t k = 0; k < loudCount; ++k)
+            level[loudFrame[k]] = std::log10(loud[k]) * S(20);
 
         // Threshold and ratio glides, the envelopes: gain reduction per frame.
         {

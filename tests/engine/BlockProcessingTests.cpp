@@ -409,3 +409,55 @@ TEST(BlockProcessing, GlideRestsOnlyWhereAStepChangesNothing)
     EXPECT_FALSE(nan.restsAt(std::numeric_limits<float>::quiet_NaN()));
 }
 } // namespace
+
+namespace
+{
+// Quiet frames skip the logarithm under a limit just below the threshold. A
+// detector that creeps through that limit and through the threshold itself, one
+// float step at a time, must give every frame the bits of frame-by-frame
+// processing, at thresholds across the range and next to the floor.
+TEST(BlockProcessing, DetectorCreepingThroughTheThresholdKeepsTheBits)
+{
+    for (float threshold : {-20.0f, -0.5f, 12.0f, -60.0f, -95.9f, -96.0f})
+    {
+        SCOPED_TRACE("threshold " + std::to_string(threshold));
+        CompressorEngine<float> byFrame;
+        CompressorEngine<float> byBlock;
+        for (auto* engine : {&byFrame, &byBlock})
+        {
+            engine->prepare(48000.0f);
+            engine->setInputGain(0.0f);
+            engine->setOutputGain(0.0f);
+            engine->setThreshold(threshold);
+            engine->setSidechainEnabled(true);
+        }
+
+        // Settle the glides with a steady detector, then creep upwards through
+        // a little over a hundredth of a dB on either side of the threshold.
+        std::vector<float> detector(48000, 0.01f);
+        for (float edge : {threshold - 0.001f, threshold})
+        {
+            float x = std::pow(10.0f, (edge - 0.002f) / 20.0f);
+            const float end = std::pow(10.0f, (edge + 0.002f) / 20.0f);
+            for (; x < end; x = std::nextafter(x, 1.0e9f))
+                detector.push_back(x);
+        }
+
+        const size_t frames = detector.size();
+        std::vector<float> l1(frames, 0.25f), r1(frames, -0.25f);
+        std::vector<float> l2 = l1, r2 = r1;
+        for (size_t i = 0; i < frames; ++i)
+            byFrame.processStereo(&l1[i], &r1[i], detector[i]);
+        for (size_t start = 0; start < frames; start += 64)
+            byBlock.processBlock(l2.data() + start, r2.data() + start, detector.data() + start,
+                                 1.0f, std::min<size_t>(64, frames - start));
+
+        for (size_t i = 0; i < frames; ++i)
+        {
+            ASSERT_TRUE(sameBits(l1[i], l2[i]) && sameBits(r1[i], r2[i]))
+                << "frame " << i << ", detector " << detector[i];
+        }
+        ASSERT_TRUE(sameBits(byFrame.getGainReduction(), byBlock.getGainReduction()));
+    }
+}
+} // namespace
