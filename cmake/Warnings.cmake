@@ -1,6 +1,49 @@
-# Warnings for the project's own targets that do not include JUCE headers;
-# JUCE-based targets use juce::juce_recommended_warning_flags.
+# Warnings for the project's own sources. velmora_apply_warnings() (called at the
+# end of the top-level CMakeLists) gives them to every source file of the project
+# that a target compiles; the framework's module sources, compiled into the same
+# targets, keep the framework's recommended set, and never become errors.
+option(VELMORA_WARNINGS_AS_ERRORS "Make warnings in the project's own sources errors" OFF)
+
 add_library(velmora_warnings INTERFACE)
 target_compile_options(velmora_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-    -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align)
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
+    $<$<BOOL:${VELMORA_WARNINGS_AS_ERRORS}>:-Werror>)
+
+function(_velmora_collect_targets dir out)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(sub IN LISTS subdirs)
+        _velmora_collect_targets("${sub}" sub_targets)
+        list(APPEND targets ${sub_targets})
+    endforeach()
+    set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(velmora_apply_warnings)
+    get_target_property(flags velmora_warnings INTERFACE_COMPILE_OPTIONS)
+    _velmora_collect_targets("${PROJECT_SOURCE_DIR}" targets)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(source_dir ${target} SOURCE_DIR)
+        set(own_sources "")
+        foreach(source IN LISTS sources)
+            if(source MATCHES "^\\$<")
+                continue()
+            endif()
+            get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+            string(FIND "${path}" "${PROJECT_SOURCE_DIR}/" prefix_at)
+            if(path MATCHES "\\.(c|cc|cpp|cxx)$" AND prefix_at EQUAL 0)
+                list(APPEND own_sources "${path}")
+            endif()
+        endforeach()
+        if(own_sources)
+            set_source_files_properties(${own_sources} TARGET_DIRECTORY ${target}
+                PROPERTIES COMPILE_OPTIONS "${flags}")
+        endif()
+    endforeach()
+endfunction()

@@ -21,7 +21,13 @@ constexpr std::uint64_t needleFrames = 96;
 
 juce::File& settingsFolderOverride()
 {
-    static juce::File folder;
+    // A process that must leave the machine's and the user's settings alone (the
+    // build's LV2 description step) names a folder of its own in the environment.
+    static juce::File folder = []
+    {
+        const auto named = juce::SystemStats::getEnvironmentVariable("VELMORA_SETTINGS_FOLDER", {});
+        return juce::File::isAbsolutePath(named) ? juce::File(named) : juce::File();
+    }();
     return folder;
 }
 

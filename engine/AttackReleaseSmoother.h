@@ -4,14 +4,13 @@
 
 // An envelope with separate coefficients for rising and falling targets.
 // There is no stall snap: it gets only as close as the arithmetic carries it.
-template <typename SampleType>
-class AttackReleaseSmoother
+template <typename SampleType> class AttackReleaseSmoother
 {
 public:
-    explicit AttackReleaseSmoother(SampleType attackTimeMs = SampleType(0),
-                                   SampleType releaseTimeMs = SampleType(0),
-                                   SampleType initialEnvelope = SampleType(0),
-                                   SampleType timeLog = TimeConstants<SampleType>::settleLog) noexcept
+    explicit AttackReleaseSmoother(
+        SampleType attackTimeMs = SampleType(0), SampleType releaseTimeMs = SampleType(0),
+        SampleType initialEnvelope = SampleType(0),
+        SampleType timeLog = TimeConstants<SampleType>::settleLog) noexcept
         : attackMs(attackTimeMs), releaseMs(releaseTimeMs), envelope(initialEnvelope),
           timeConstantLog(timeLog)
     {
@@ -42,17 +41,14 @@ public:
     // Takes effect at the next recompute only; the owner relies on that.
     void setTimeConstantLog(SampleType log) noexcept { timeConstantLog = log; }
 
+    // Both steps are computed and one is chosen: a detector that crosses the
+    // envelope at random costs no mispredicted branches.
     SampleType process(SampleType target) noexcept
     {
-        if (target == envelope)
-            return envelope;
-
-        if (target > envelope)
-            envelope = (target - envelope) * attackCoefficient + envelope;
-        else if (target < envelope)
-            envelope = (target - envelope) * releaseCoefficient + envelope;
-        // else: a NaN on either side leaves the envelope where it is.
-
+        const SampleType rise = (target - envelope) * attackCoefficient + envelope;
+        const SampleType fall = (target - envelope) * releaseCoefficient + envelope;
+        // An equal target, or a NaN on either side, leaves the envelope where it is.
+        envelope = target > envelope ? rise : (target < envelope ? fall : envelope);
         return envelope;
     }
 

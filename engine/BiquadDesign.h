@@ -16,8 +16,7 @@ struct BiquadType
 };
 
 // One channel of a Direct Form I section: coefficients normalised by a0, then state.
-template <typename SampleType>
-struct BiquadSection
+template <typename SampleType> struct BiquadSection
 {
     SampleType a1 = 0, a2 = 0;
     SampleType b0 = 0, b1 = 0, b2 = 0;
@@ -25,8 +24,7 @@ struct BiquadSection
     SampleType y1 = 0, y2 = 0;
 };
 
-template <typename SampleType>
-struct BiquadCoefficients
+template <typename SampleType> struct BiquadCoefficients
 {
     SampleType a1, a2, b0, b1, b2;
 };
@@ -55,9 +53,9 @@ BiquadCoefficients<SampleType> designBiquad(int type, SampleType frequency, Samp
     {
         A = std::pow(S(10), gainDb / S(40));
         // q 0.2..12 maps to 3.33..0.667 octaves.
-        const S bw = one / ((q - static_cast<S>(0.2f)) / static_cast<S>(11.8f) *
-                                static_cast<S>(1.2f) +
-                            static_cast<S>(0.3f));
+        const S bw =
+            one / ((q - static_cast<S>(0.2f)) / static_cast<S>(11.8f) * static_cast<S>(1.2f) +
+                   static_cast<S>(0.3f));
         const S t = std::sinh(h * bw);
         const S qe = one / (t + t);
         const S k = one / A + A;

@@ -57,6 +57,17 @@ public:
         core->process(left, right, sidechain);
     }
 
+    // A block of frames with the bits that processStereo() gives them one by one,
+    // or with `right` null those of processSample(). Each detector sample is
+    // `sidechain[i] * sidechainScale` (`sidechain` may be null: no feed).
+    // `watchInput(left, right)` sees each frame's input first, in order.
+    template <typename InputWatcher = typename CompressorCore<S>::IgnoreInput>
+    void processBlock(S* left, S* right, const S* sidechain, S sidechainScale, size_t numFrames,
+                      InputWatcher&& watchInput = {}) noexcept
+    {
+        core->processBlock(left, right, sidechain, sidechainScale, numFrames, watchInput);
+    }
+
     void setSidechainEnabled(bool enabled) noexcept override
     {
         core->gainComputer.sidechainEnabled = enabled;
@@ -82,7 +93,10 @@ public:
         gc.kneeUpperDb = gc.kneeWidthDb * static_cast<S>(0.5f) + thresholdDb;
     }
 
-    virtual void setOutputGain(S gainDb) noexcept { core->outputGain.value = decibelsToGain(gainDb); }
+    virtual void setOutputGain(S gainDb) noexcept
+    {
+        core->outputGain.value = decibelsToGain(gainDb);
+    }
 
     virtual S getGainReduction() const noexcept { return core->gainComputer.gainReductionDb; }
 

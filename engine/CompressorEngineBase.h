@@ -2,8 +2,7 @@
 
 // What the audio processor drives: a frame-by-frame compressor behind virtual
 // operations, so the processor does not depend on the core's layout.
-template <typename SampleType>
-class CompressorEngineBase
+template <typename SampleType> class CompressorEngineBase
 {
 public:
     virtual ~CompressorEngineBase() = 0;

@@ -7,8 +7,7 @@
 
 // Saturation after the gain reduction. The computer's switch for it has no
 // setter, so it never runs in the plug-in; it is kept as a complete path.
-template <typename SampleType>
-class DriveStage
+template <typename SampleType> class DriveStage
 {
 public:
     DriveStage() = default;
@@ -42,8 +41,7 @@ public:
 
 // Measures a frame, turns the level into a gain reduction through a smoothed
 // threshold and ratio and a fast/slow envelope pair, and applies it.
-template <typename SampleType>
-class GainComputer
+template <typename SampleType> class GainComputer
 {
 public:
     using S = SampleType;

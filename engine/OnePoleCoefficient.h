@@ -7,8 +7,7 @@
 // All constants are single-precision literals on purpose: the double
 // instantiation widens them (0.001f is 0.0010000000474974513) rather than using
 // the nearest double, so both instantiations follow the same numbers.
-template <typename SampleType>
-struct TimeConstants
+template <typename SampleType> struct TimeConstants
 {
     // Residue 0.01 after T: "settled to 99 %". Deliberately -4.605, not ln 0.01.
     static constexpr SampleType settleLog = static_cast<SampleType>(-4.605f);

@@ -2,9 +2,11 @@
 
 #include "OnePoleCoefficient.h"
 
+#include <cmath>
+#include <cstring>
+
 // Glides toward a target and lands exactly on it once the glide stalls.
-template <typename SampleType>
-class OnePoleSmoother
+template <typename SampleType> class OnePoleSmoother
 {
 public:
     explicit OnePoleSmoother(SampleType initialValue = SampleType(0),
@@ -51,6 +53,19 @@ public:
         }
         return current;
     }
+
+    // True when a step toward `target` provably returns the current value and
+    // changes nothing but `previous`: the value is the target bit for bit, finite
+    // and not -0 (which the step would turn into +0), and the coefficient is
+    // finite. After one such step `previous` equals the value; holdAtRest() is that
+    // step for any number of frames.
+    bool restsAt(SampleType target) const noexcept
+    {
+        return std::memcmp(&current, &target, sizeof(SampleType)) == 0 && std::isfinite(current) &&
+               !(current == SampleType(0) && std::signbit(current)) && std::isfinite(coefficient);
+    }
+
+    void holdAtRest() noexcept { previous = current; }
 
     SampleType getSampleRate() const noexcept { return sampleRate; }
     SampleType getTimeMs() const noexcept { return timeMs; }

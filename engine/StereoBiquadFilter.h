@@ -4,11 +4,21 @@
 
 #include <type_traits>
 
+#include <cstddef>
+
 #if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
 #include <xmmintrin.h>
 #define VELMORA_HAS_MXCSR 1
 #else
 #define VELMORA_HAS_MXCSR 0
+#endif
+
+// Vector lanes round like scalar float arithmetic only where the scalar code runs
+// on the same SSE unit, which x86-64 guarantees.
+#if defined(__x86_64__) || defined(_M_X64)
+#define VELMORA_HAS_FLOAT_PAIRS 1
+#else
+#define VELMORA_HAS_FLOAT_PAIRS 0
 #endif
 
 // Sets flush-to-zero and denormals-are-zero on the calling thread and leaves them
@@ -24,6 +34,19 @@ inline void enableFlushToZero() noexcept
 #endif
 }
 
+// Whether flush-to-zero and denormals-are-zero are both set on the calling thread,
+// that is, whether enableFlushToZero() would leave the mode as it is. Where there
+// is no such mode, nothing ever changes it either.
+inline bool flushToZeroIsOn() noexcept
+{
+#if VELMORA_HAS_MXCSR
+    constexpr unsigned int ftzDaz = 0x8040u;
+    return (_mm_getcsr() & ftzDaz) == ftzDaz;
+#else
+    return true;
+#endif
+}
+
 // One design applied to a stereo pair, one Direct Form I section per channel.
 //
 // Two limits keep a design sound at every rate. A corner at or above 0.45 of the
@@ -33,8 +56,7 @@ inline void enableFlushToZero() noexcept
 // corner, drops under the rounding step of a1 and the poles land on or outside
 // the unit circle (the engine's 30 Hz high-pass above 768 kHz). Such a design,
 // and its state, run in double precision; the samples stay SampleType.
-template <typename SampleType>
-class StereoBiquadFilter
+template <typename SampleType> class StereoBiquadFilter
 {
 public:
     StereoBiquadFilter() = default;
@@ -98,6 +120,12 @@ public:
     void process(SampleType* left, SampleType* right) noexcept
     {
         enableFlushToZero();
+        processInCurrentMode(left, right);
+    }
+
+    // As process(), for a caller that has already set flush-to-zero.
+    void processInCurrentMode(SampleType* left, SampleType* right) noexcept
+    {
         if (wide)
         {
             *left = static_cast<SampleType>(step(wideSections[0], static_cast<double>(*left)));
@@ -108,18 +136,62 @@ public:
         *right = step(sections[1], *right);
     }
 
+    // Runs `first` and then `second` over a block of stereo frames, exactly as
+    // process() on each in turn for every frame would, in the mode the caller has
+    // set (flush-to-zero on, as process() leaves it). The precision of each design
+    // is chosen once for the block; in single precision both channels of a section
+    // run as one pair of vector lanes, each lane with the scalar operations in the
+    // scalar order, and the two sections as two chains in one loop.
+    static void processCascade(StereoBiquadFilter& first, StereoBiquadFilter& second,
+                               SampleType* left, SampleType* right, size_t numFrames) noexcept
+    {
+#if VELMORA_HAS_FLOAT_PAIRS
+        if constexpr (std::is_same_v<SampleType, float>)
+        {
+            if (!first.wide && !second.wide)
+            {
+                processCascadeAsPairs(first, second, left, right, numFrames);
+                return;
+            }
+        }
+#endif
+        for (size_t i = 0; i < numFrames; ++i)
+        {
+            first.processInCurrentMode(left + i, right + i);
+            second.processInCurrentMode(left + i, right + i);
+        }
+    }
+
     // True while the design runs in double precision.
-    bool isWide() const noexcept { return wide; }
+    bool isWide() const noexcept
+    {
+        return wide;
+    }
 
     const BiquadSection<SampleType>& getSection(int channel) const noexcept
     {
         return sections[channel];
     }
-    float getSampleRate() const noexcept { return sampleRate; }
-    SampleType getFrequency() const noexcept { return frequency; }
-    SampleType getQ() const noexcept { return q; }
-    SampleType getGainDb() const noexcept { return gainDb; }
-    int getType() const noexcept { return type; }
+    float getSampleRate() const noexcept
+    {
+        return sampleRate;
+    }
+    SampleType getFrequency() const noexcept
+    {
+        return frequency;
+    }
+    SampleType getQ() const noexcept
+    {
+        return q;
+    }
+    SampleType getGainDb() const noexcept
+    {
+        return gainDb;
+    }
+    int getType() const noexcept
+    {
+        return type;
+    }
 
 private:
     SampleType designCorner() const noexcept
@@ -161,6 +233,69 @@ private:
             to[ch].y2 = static_cast<decltype(to[ch].y2)>(from[ch].y2);
         }
     }
+
+#if VELMORA_HAS_FLOAT_PAIRS
+    // Both channels' state of one single-precision section, lanes 0 and 1.
+    struct PairState
+    {
+        __m128 a1, a2, b0, b1, b2, x1, x2, y1, y2;
+
+        explicit PairState(const BiquadSection<float> (&s)[2]) noexcept
+            : a1(_mm_set1_ps(s[0].a1)), a2(_mm_set1_ps(s[0].a2)), b0(_mm_set1_ps(s[0].b0)),
+              b1(_mm_set1_ps(s[0].b1)), b2(_mm_set1_ps(s[0].b2)),
+              x1(_mm_setr_ps(s[0].x1, s[1].x1, 0.0f, 0.0f)),
+              x2(_mm_setr_ps(s[0].x2, s[1].x2, 0.0f, 0.0f)),
+              y1(_mm_setr_ps(s[0].y1, s[1].y1, 0.0f, 0.0f)),
+              y2(_mm_setr_ps(s[0].y2, s[1].y2, 0.0f, 0.0f))
+        {
+        }
+
+        // step() on two lanes: the same products and sums in the same order.
+        __m128 step(__m128 x) noexcept
+        {
+            const __m128 sum =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x2));
+            const __m128 y = _mm_sub_ps(_mm_sub_ps(sum, _mm_mul_ps(a1, y1)), _mm_mul_ps(a2, y2));
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+
+        void storeTo(BiquadSection<float> (&s)[2]) const noexcept
+        {
+            alignas(16) float v[4][4];
+            _mm_store_ps(v[0], x1);
+            _mm_store_ps(v[1], x2);
+            _mm_store_ps(v[2], y1);
+            _mm_store_ps(v[3], y2);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                s[ch].x1 = v[0][ch];
+                s[ch].x2 = v[1][ch];
+                s[ch].y1 = v[2][ch];
+                s[ch].y2 = v[3][ch];
+            }
+        }
+    };
+
+    static void processCascadeAsPairs(StereoBiquadFilter& first, StereoBiquadFilter& second,
+                                      float* left, float* right, size_t numFrames) noexcept
+    {
+        PairState a(first.sections);
+        PairState b(second.sections);
+        for (size_t i = 0; i < numFrames; ++i)
+        {
+            const __m128 x = _mm_unpacklo_ps(_mm_load_ss(left + i), _mm_load_ss(right + i));
+            const __m128 y = b.step(a.step(x));
+            _mm_store_ss(left + i, y);
+            _mm_store_ss(right + i, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        a.storeTo(first.sections);
+        b.storeTo(second.sections);
+    }
+#endif
 
     template <typename T> static T step(BiquadSection<T>& s, T x) noexcept
     {

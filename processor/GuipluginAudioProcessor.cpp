@@ -35,36 +35,19 @@ int toOversamplingIndex(float raw) noexcept
     return static_cast<int>(raw);
 }
 
-// The peaks are published at every sample, at the oversampled rate while
-// oversampling is on. The window's timers read them with plain loads and take
-// no order among them, so a relaxed store (a plain move) serves them as well as a
-// sequentially consistent one (a locked exchange, which would cost more than the
-// rest of the follower's step).
-inline void publishPeak(MeterLevels& levels, float value) noexcept
+// The input meters' followers as the engine's input watcher: held by value, so
+// that the engine can keep them in registers while it runs.
+struct PeakPair
 {
-    levels.peak.store(value, std::memory_order_relaxed);
-}
+    PeakFollower left;
+    PeakFollower right;
 
-// One engine frame per sample, with the input peaks taken where the signal enters
-// the engine. The limit and sidechain switches are set by the caller once per
-// block; they only change at block boundaries.
-template <bool stereo, bool sidechainOn>
-void runFrames(CompressorEngine<float>& engine, float* left, float* right, const float* detector,
-               size_t numSamples, float sidechainGain, PeakFollower& peakLeft,
-               PeakFollower& peakRight, MeterLevels& levelsLeft, MeterLevels& levelsRight) noexcept
-{
-    for (size_t j = 0; j < numSamples; ++j)
+    void operator()(float l, float r) noexcept
     {
-        publishPeak(levelsLeft, peakLeft.processSample(left[j]));
-        publishPeak(levelsRight, peakRight.processSample(stereo ? right[j] : left[j]));
-
-        const float detectorValue = sidechainOn ? detector[j] * sidechainGain : 0.0f;
-        if constexpr (stereo)
-            engine.processStereo(left + j, right + j, detectorValue);
-        else
-            engine.processSample(left + j, detectorValue);
+        left.processSample(l);
+        right.processSample(r);
     }
-}
+};
 
 // Far above any real signal (+100 dBFS), yet low enough that the largest gains of
 // the chain (input and output gain, make-up, filter overshoot) and the meters'
@@ -235,6 +218,11 @@ void GuipluginAudioProcessor::setCurrentProgram(int) {}
 
 const juce::String GuipluginAudioProcessor::getProgramName(int)
 {
+    // The VST3 layer publishes the one program as a program list and its
+    // validator rejects a program without a name; LV2 hosts list it as a preset
+    // and show the name. Elsewhere the program stays unnamed, as designed.
+    if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_LV2)
+        return "Default";
     return {};
 }
 
@@ -323,7 +311,20 @@ void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
     const int numChannels = std::max(1, getTotalNumOutputChannels());
 
     currentOversamplingIndex = toOversamplingIndex(oversamplingParameter.read());
+    prepareOversamplers(numChannels, maxBlock);
+    applyOversamplingIndex(currentOversamplingIndex, sampleRate);
 
+    const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(maxBlock),
+                                      static_cast<juce::uint32>(getTotalNumOutputChannels())};
+    prepareFilters(spec);
+    prepareEngineSettings();
+    prepareGains(spec);
+    prepareFollowers(static_cast<float>(sampleRate), maxBlock);
+}
+
+// The oversamplers of every factor and the dry copy, for the largest block.
+void GuipluginAudioProcessor::prepareOversamplers(int numChannels, int maxBlock)
+{
     for (size_t slot = 0; slot < oversamplers.size(); ++slot)
     {
         const auto stages = slot + 1;
@@ -336,12 +337,10 @@ void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
     dryBuffer.setSize(numChannels, maxBlock, false, false, true);
     preparedBlockSize = maxBlock;
     preparedChannels = numChannels;
+}
 
-    const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(maxBlock),
-                                      static_cast<juce::uint32>(getTotalNumOutputChannels())};
-
-    applyOversamplingIndex(currentOversamplingIndex, sampleRate);
-
+void GuipluginAudioProcessor::prepareFilters(const juce::dsp::ProcessSpec& spec)
+{
     lowCutFilterLeft.prepare(spec);
     lowCutFilterLeft.reset();
     lowCutFilterRight.prepare(spec);
@@ -349,33 +348,38 @@ void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
 
     sidechainFilter.reset();
     sidechainFilter.prepare(spec);
+}
 
+void GuipluginAudioProcessor::prepareEngineSettings() noexcept
+{
     compressor.setSidechainEnabled(false);
     compressor.setOutputGain(0.0f);
     compressor.setInputGain(0.0f);
+}
 
+void GuipluginAudioProcessor::prepareGains(const juce::dsp::ProcessSpec& spec)
+{
     for (auto* gain : {&inputGain, &outputGain, &dryGain, &wetGain})
     {
         gain->prepare(spec);
         gain->setRampDurationSeconds(gainRampSeconds);
     }
+}
 
-    for (auto* window :
-         {&inputRmsWindows[0], &inputRmsWindows[1], &outputRmsWindows[0], &outputRmsWindows[1]})
-        window->prepare(static_cast<float>(sampleRate), static_cast<float>(maxBlock), rmsWindowMs);
-
-    const auto rate = static_cast<float>(sampleRate);
-    if (inputPeakFollowers[0] != nullptr)
+// The RMS windows (which allocate) and the peak followers, made on the first call.
+void GuipluginAudioProcessor::prepareFollowers(float sampleRate, int maxBlock)
+{
+    for (auto* tap : {&inputTap, &outputTap})
     {
-        for (auto* follower : {&inputPeakFollowers[0], &inputPeakFollowers[1],
-                               &outputPeakFollowers[0], &outputPeakFollowers[1]})
-            (*follower)->setSampleRate(rate);
-    }
-    else
-    {
-        for (auto* follower : {&inputPeakFollowers[0], &inputPeakFollowers[1],
-                               &outputPeakFollowers[0], &outputPeakFollowers[1]})
-            *follower = std::make_unique<PeakFollower>(rate);
+        for (auto& window : tap->rmsWindows)
+            window.prepare(sampleRate, static_cast<float>(maxBlock), rmsWindowMs);
+        for (auto& follower : tap->peakFollowers)
+        {
+            if (follower != nullptr)
+                follower->setSampleRate(sampleRate);
+            else
+                follower = std::make_unique<PeakFollower>(sampleRate);
+        }
     }
 }
 
@@ -428,129 +432,239 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     for (int ch = 0; ch < numChannels; ++ch)
         sanitiseInput(buffer.getWritePointer(ch), numSamples);
 
-    const int index = toOversamplingIndex(oversamplingParameter.read());
-    if (index != currentOversamplingIndex)
-    {
-        applyOversamplingIndex(index, getSampleRate());
-        currentOversamplingIndex = index;
-    }
-
-    const float sidechainGain = sidechainGainParameter.read();
-    const float lowCutHz = lowCutFrequencyParameter.read();
-    const float mix = mixParameter.read() / 100.0f;
-
-    dryGain.setGainLinear(mix);
-    wetGain.setGainLinear(1.0f - mix);
-
-    const float inputGainDb = inputGainParameter.read();
-    const float outputGainDb = outputGainParameter.read();
-    inputGain.setGainDecibels(inputGainDb);
-    outputGain.setGainDecibels(outputGainDb);
-
-    const float threshold = -thresholdParameter.read() - inputGainDb;
-    const bool sidechainOn = sidechainOnParameter.read() != 0.0f;
-
-    if (autoGainParameter.read() != 0.0f)
-        outputGain.setGainDecibels(outputGainDb + (threshold + threshold) / -12.0f);
-
-    const bool limit = limitParameter.read() != 0.0f;
-
-    // Designed into the filters' own coefficient storage: the same numbers as a
-    // fresh coefficient object, without allocating on the audio thread.
-    const auto lowCut = ArrayCoefficients::makeHighPass(getSampleRate(), lowCutHz, lowCutQ);
-    *lowCutFilterLeft.coefficients = lowCut;
-    *lowCutFilterRight.coefficients = lowCut;
-
-    sidechainFilter.setCutoffFrequencyHz(sidechainFrequencyParameter.read());
-    sidechainFilter.setResonance(sidechainResonanceParameter.read());
-
-    if (lowCutHz > lowCutMinimumHz)
-    {
-        auto* left = buffer.getWritePointer(0);
-        for (int m = 0; m < numSamples; ++m)
-            left[m] = lowCutFilterLeft.processSample(left[m]);
-
-        if (stereo)
-        {
-            auto* right = buffer.getWritePointer(1);
-            for (int m = 0; m < numSamples; ++m)
-                right[m] = lowCutFilterRight.processSample(right[m]);
-        }
-    }
-
-    compressor.setThreshold(threshold);
-
-    // The detector reads the left channel of the low-cut signal before the input
-    // gain, which is exactly the dry copy's left channel; up-sampled, it is the
-    // dry oversampler's left channel, since both would see the same samples
-    // through identical filters. So the dry copy serves as the detector copy too.
-    dryBuffer.setSize(numChannels, numSamples, false, false, true);
-    for (int ch = 0; ch < numChannels; ++ch)
-        dryBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
+    const BlockSettings settings = readBlockSettings();
+    applyBlockSettings(settings);
+    applyLowCut(buffer, settings.lowCutHz, stereo);
+    copyDry(buffer, numChannels);
 
     auto mainBlock = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(
         0, static_cast<size_t>(numChannels));
     auto dryBlock = juce::dsp::AudioBlock<float>(dryBuffer);
 
     inputGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
+    const BlockRms inputRms = measureRms(buffer, numSamples);
+    runEngineAtFactor(mainBlock, dryBlock, settings, inputRms);
+    mixAndOutputGain(mainBlock, dryBlock);
+    recoverIfNotFinite(buffer, numChannels);
 
-    const float inputRmsLeft = buffer.getRMSLevel(0, 0, numSamples);
-    pushRms(inputRmsWindows[0], inputLevelsLeft.rms, inputRmsLeft);
-    if (buffer.getNumChannels() < 2)
-        inputLevelsRight.rms = inputRmsWindows[0].getRmsLevel();
-    else
-        pushRms(inputRmsWindows[1], inputLevelsRight.rms, buffer.getRMSLevel(1, 0, numSamples));
+    const float* outLeft = buffer.getReadPointer(0);
+    PeakFollower::processPair(*outputTap.peakFollowers[0], *outputTap.peakFollowers[1], outLeft,
+                              stereo ? buffer.getReadPointer(1) : outLeft,
+                              static_cast<size_t>(numSamples));
+    publishLevels(outputTap, outputLevelsLeft, outputLevelsRight, numSamples > 0,
+                  measureRms(buffer, numSamples));
+    publishGainReduction();
+}
 
-    if (index == 0)
+GuipluginAudioProcessor::BlockSettings GuipluginAudioProcessor::readBlockSettings() noexcept
+{
+    BlockSettings s;
+    s.oversamplingIndex = toOversamplingIndex(oversamplingParameter.read());
+    s.sidechainGain = sidechainGainParameter.read();
+    s.lowCutHz = lowCutFrequencyParameter.read();
+    s.mix = mixParameter.read() / 100.0f;
+    s.inputGainDb = inputGainParameter.read();
+    s.outputGainDb = outputGainParameter.read();
+    s.threshold = -thresholdParameter.read() - s.inputGainDb;
+    s.sidechainOn = sidechainOnParameter.read() != 0.0f;
+    s.autoGain = autoGainParameter.read() != 0.0f;
+    s.limit = limitParameter.read() != 0.0f;
+    s.sidechainFrequency = sidechainFrequencyParameter.read();
+    s.sidechainResonance = sidechainResonanceParameter.read();
+    return s;
+}
+
+// The gains' targets, the factor, the filters' designs and the engine's
+// threshold. The output gain's target is set twice under auto gain, as a ramp
+// under way restarts from each new target.
+void GuipluginAudioProcessor::applyBlockSettings(const BlockSettings& s)
+{
+    if (s.oversamplingIndex != currentOversamplingIndex)
     {
-        runEngine(mainBlock, dryBlock, sidechainGain, sidechainOn, limit);
+        applyOversamplingIndex(s.oversamplingIndex, getSampleRate());
+        currentOversamplingIndex = s.oversamplingIndex;
     }
-    else
+
+    dryGain.setGainLinear(s.mix);
+    wetGain.setGainLinear(1.0f - s.mix);
+    inputGain.setGainDecibels(s.inputGainDb);
+    outputGain.setGainDecibels(s.outputGainDb);
+    if (s.autoGain)
+        outputGain.setGainDecibels(s.outputGainDb + (s.threshold + s.threshold) / -12.0f);
+
+    // Designed into the filters' own coefficient storage: the same numbers as a
+    // fresh coefficient object, without allocating on the audio thread.
+    const auto lowCut = ArrayCoefficients::makeHighPass(getSampleRate(), s.lowCutHz, lowCutQ);
+    *lowCutFilterLeft.coefficients = lowCut;
+    *lowCutFilterRight.coefficients = lowCut;
+
+    sidechainFilter.setCutoffFrequencyHz(s.sidechainFrequency);
+    sidechainFilter.setResonance(s.sidechainResonance);
+
+    compressor.setThreshold(s.threshold);
+}
+
+void GuipluginAudioProcessor::applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz,
+                                          bool stereo) noexcept
+{
+    if (!(lowCutHz > lowCutMinimumHz))
+        return;
+
+    const int numSamples = buffer.getNumSamples();
+    auto* left = buffer.getWritePointer(0);
+    for (int m = 0; m < numSamples; ++m)
+        left[m] = lowCutFilterLeft.processSample(left[m]);
+
+    if (stereo)
     {
-        auto& oversampler = *oversamplers[static_cast<size_t>(index - 1)];
-        oversampler.processSamplesUp(mainBlock, dryBlock);
-        auto upMain = oversampler.getMainBlock();
+        auto* right = buffer.getWritePointer(1);
+        for (int m = 0; m < numSamples; ++m)
+            right[m] = lowCutFilterRight.processSample(right[m]);
+    }
+}
 
-        // The up-sampled dry signal stays untouched until it is taken down again.
-        runEngine(upMain, oversampler.getDryBlock(), sidechainGain, sidechainOn, limit);
+// The detector reads the left channel of the low-cut signal before the input
+// gain, which is exactly the dry copy's left channel; up-sampled, it is the dry
+// oversampler's left channel, since both would see the same samples through
+// identical filters. So the dry copy serves as the detector copy too.
+void GuipluginAudioProcessor::copyDry(const juce::AudioBuffer<float>& buffer,
+                                      int numChannels) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    dryBuffer.setSize(numChannels, numSamples, false, false, true);
+    for (int ch = 0; ch < numChannels; ++ch)
+        dryBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
+}
 
-        oversampler.processSamplesDown(mainBlock, dryBlock);
+void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
+                                                juce::dsp::AudioBlock<float>& dryBlock,
+                                                const BlockSettings& settings,
+                                                const BlockRms& inputRms)
+{
+    if (settings.oversamplingIndex == 0)
+    {
+        runEngine(mainBlock, dryBlock, settings, inputRms);
+        return;
     }
 
+    auto& oversampler = *oversamplers[static_cast<size_t>(settings.oversamplingIndex - 1)];
+    oversampler.processSamplesUp(mainBlock, dryBlock);
+    auto upMain = oversampler.getMainBlock();
+
+    // The up-sampled dry signal stays untouched until it is taken down again.
+    runEngine(upMain, oversampler.getDryBlock(), settings, inputRms);
+
+    oversampler.processSamplesDown(mainBlock, dryBlock);
+}
+
+// The input meters watch what enters the engine: peaks at the engine's rate, as
+// the engine reads each frame; the RMS was taken at the host's rate.
+void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
+                                        const juce::dsp::AudioBlock<float>& detector,
+                                        const BlockSettings& settings, const BlockRms& inputRms)
+{
+    const size_t numSamples = main.getNumSamples();
+    if (numSamples > 0)
+    {
+        float* left = main.getChannelPointer(0);
+        float* right = main.getNumChannels() >= 2 && getTotalNumOutputChannels() >= 2
+                           ? main.getChannelPointer(1)
+                           : nullptr;
+
+        compressor.setLimitMode(settings.limit);
+        compressor.setSidechainEnabled(settings.sidechainOn);
+
+        PeakPair peaks{*inputTap.peakFollowers[0], *inputTap.peakFollowers[1]};
+        compressor.processBlock(left, right,
+                                settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
+                                settings.sidechainGain, numSamples, peaks);
+        *inputTap.peakFollowers[0] = peaks.left;
+        *inputTap.peakFollowers[1] = peaks.right;
+    }
+
+    publishLevels(inputTap, inputLevelsLeft, inputLevelsRight, numSamples > 0, inputRms);
+}
+
+void GuipluginAudioProcessor::mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
+                                               juce::dsp::AudioBlock<float>& dryBlock) noexcept
+{
     dryGain.process(juce::dsp::ProcessContextReplacing<float>(dryBlock));
     wetGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
     mainBlock.add(dryBlock);
     outputGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
+}
 
-    // Clean input keeps every state finite; should one go all the same, this block
-    // goes out silent and the chain starts again rather than stay NaN.
-    if (!outputIsFinite(buffer, numChannels) || !std::isfinite(compressor.getGainReduction()))
-    {
-        for (int ch = 0; ch < numChannels; ++ch)
-            buffer.clear(ch, 0, numSamples);
-        recoverFromNonFiniteState();
-    }
+// Clean input keeps every state finite; should one go all the same, this block
+// goes out silent and the chain starts again rather than stay NaN.
+void GuipluginAudioProcessor::recoverIfNotFinite(juce::AudioBuffer<float>& buffer,
+                                                 int numChannels) noexcept
+{
+    if (outputIsFinite(buffer, numChannels) && std::isfinite(compressor.getGainReduction()))
+        return;
 
+    for (int ch = 0; ch < numChannels; ++ch)
+        buffer.clear(ch, 0, buffer.getNumSamples());
+    recoverFromNonFiniteState();
+}
+
+// AudioBuffer::getRMSLevel of the first one or two channels, each with its own
+// sum in the same order and precision, both sums in one loop so that the two
+// chains of additions overlap.
+GuipluginAudioProcessor::BlockRms
+GuipluginAudioProcessor::measureRms(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    BlockRms rms;
+    rms.twoChannels = buffer.getNumChannels() >= 2;
+    if (numSamples <= 0 || buffer.hasBeenCleared())
+        return rms;
+
+    const float* left = buffer.getReadPointer(0);
+    double sumLeft = 0.0;
+    double sumRight = 0.0;
+    if (rms.twoChannels)
     {
-        PeakFollower left = *outputPeakFollowers[0];
-        PeakFollower right = *outputPeakFollowers[1];
-        const float* outLeft = buffer.getReadPointer(0);
-        const float* outRight = stereo ? buffer.getReadPointer(1) : outLeft;
-        for (int m = 0; m < numSamples; ++m)
+        const float* right = buffer.getReadPointer(1);
+        for (int i = 0; i < numSamples; ++i)
         {
-            publishPeak(outputLevelsLeft, left.processSample(outLeft[m]));
-            publishPeak(outputLevelsRight, right.processSample(outRight[m]));
+            sumLeft += left[i] * left[i];
+            sumRight += right[i] * right[i];
         }
-        *outputPeakFollowers[0] = left;
-        *outputPeakFollowers[1] = right;
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            sumLeft += left[i] * left[i];
+    }
+    rms.left = static_cast<float>(std::sqrt(sumLeft / numSamples));
+    rms.right = static_cast<float>(std::sqrt(sumRight / numSamples));
+    return rms;
+}
+
+// Publishes a meter pair: the peak followers' values, when they have stepped
+// through any samples of this block, and the block's RMS into the windows.
+//
+// The followers step through every sample; the window reads the meters at its
+// own pace with relaxed loads, in no order with this thread, so any value it can
+// see at a block's end it could equally have seen with a store at every sample.
+// Publishing the last value only thus shows nothing new and costs one store.
+void GuipluginAudioProcessor::publishLevels(LevelTap& tap, MeterLevels& left, MeterLevels& right,
+                                            bool peaksStepped, const BlockRms& rms) noexcept
+{
+    if (peaksStepped)
+    {
+        left.peak.store(tap.peakFollowers[0]->getEnvelope(), std::memory_order_relaxed);
+        right.peak.store(tap.peakFollowers[1]->getEnvelope(), std::memory_order_relaxed);
     }
 
-    pushRms(outputRmsWindows[0], outputLevelsLeft.rms, buffer.getRMSLevel(0, 0, numSamples));
-    if (buffer.getNumChannels() < 2)
-        outputLevelsRight.rms = outputRmsWindows[0].getRmsLevel();
+    pushRms(tap.rmsWindows[0], left.rms, rms.left);
+    if (rms.twoChannels)
+        pushRms(tap.rmsWindows[1], right.rms, rms.right);
     else
-        pushRms(outputRmsWindows[1], outputLevelsRight.rms, buffer.getRMSLevel(1, 0, numSamples));
+        right.rms = tap.rmsWindows[0].getRmsLevel();
+}
 
+void GuipluginAudioProcessor::publishGainReduction() noexcept
+{
     const double gain = std::pow(10.0, static_cast<double>(compressor.getGainReduction()) / 20.0);
     gainReductionLevel = gainReductionToMeter(gain);
 }
@@ -574,45 +688,9 @@ void GuipluginAudioProcessor::recoverFromNonFiniteState() noexcept
     lowCutFilterRight.reset();
     for (auto* gain : {&inputGain, &outputGain, &dryGain, &wetGain})
         gain->reset();
-    for (auto* follower : {&inputPeakFollowers[0], &inputPeakFollowers[1], &outputPeakFollowers[0],
-                           &outputPeakFollowers[1]})
-        (*follower)->setSampleRate(static_cast<float>(getSampleRate()));
-}
-
-void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
-                                        const juce::dsp::AudioBlock<float>& detector,
-                                        float sidechainGain, bool sidechainOn, bool limit)
-{
-    const size_t numSamples = main.getNumSamples();
-    if (numSamples == 0)
-        return;
-
-    compressor.setLimitMode(limit);
-    compressor.setSidechainEnabled(sidechainOn);
-
-    PeakFollower peakLeft = *inputPeakFollowers[0];
-    PeakFollower peakRight = *inputPeakFollowers[1];
-    float* left = main.getChannelPointer(0);
-    float* right = main.getNumChannels() >= 2 && getTotalNumOutputChannels() >= 2
-                       ? main.getChannelPointer(1)
-                       : nullptr;
-    const float* d = detector.getChannelPointer(0);
-
-    auto run = [&](auto stereoTag, auto sidechainTag)
-    {
-        runFrames<decltype(stereoTag)::value, decltype(sidechainTag)::value>(
-            compressor, left, right, d, numSamples, sidechainGain, peakLeft, peakRight,
-            inputLevelsLeft, inputLevelsRight);
-    };
-    using Yes = std::true_type;
-    using No = std::false_type;
-    if (right != nullptr)
-        sidechainOn ? run(Yes{}, Yes{}) : run(Yes{}, No{});
-    else
-        sidechainOn ? run(No{}, Yes{}) : run(No{}, No{});
-
-    *inputPeakFollowers[0] = peakLeft;
-    *inputPeakFollowers[1] = peakRight;
+    for (auto* tap : {&inputTap, &outputTap})
+        for (auto& follower : tap->peakFollowers)
+            follower->setSampleRate(static_cast<float>(getSampleRate()));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -77,12 +77,66 @@ private:
     // One per factor (2x, 4x, 8x); each carries the main signal and the dry copy.
     using OversamplerGroup = std::array<std::unique_ptr<FourLaneOversampler>, 3>;
 
+    // Everything a block takes from the parameters, read once at its start.
+    struct BlockSettings
+    {
+        int oversamplingIndex = 0;
+        float sidechainGain = 0.0f;
+        float lowCutHz = 0.0f;
+        float mix = 0.0f;
+        float inputGainDb = 0.0f;
+        float outputGainDb = 0.0f;
+        float threshold = 0.0f;
+        bool sidechainOn = false;
+        bool autoGain = false;
+        bool limit = false;
+        float sidechainFrequency = 0.0f;
+        float sidechainResonance = 0.0f;
+    };
+
+    // A meter pair's followers: peaks at the rate of the signal they watch, RMS
+    // once per block at the host's rate.
+    struct LevelTap
+    {
+        std::array<std::unique_ptr<PeakFollower>, 2> peakFollowers;
+        std::array<RmsWindow, 2> rmsWindows;
+    };
+
+    // A block's RMS per channel, as AudioBuffer::getRMSLevel gives it; the right
+    // level only where there is a second channel.
+    struct BlockRms
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+        bool twoChannels = false;
+    };
+
+    void prepareOversamplers(int numChannels, int maxBlock);
+    void prepareFilters(const juce::dsp::ProcessSpec& spec);
+    void prepareEngineSettings() noexcept;
+    void prepareGains(const juce::dsp::ProcessSpec& spec);
+    void prepareFollowers(float sampleRate, int maxBlock);
     void applyOversamplingIndex(int index, double baseRate);
+
     void processChunk(juce::AudioBuffer<float>& buffer);
+    BlockSettings readBlockSettings() noexcept;
+    void applyBlockSettings(const BlockSettings& settings);
+    void applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz, bool stereo) noexcept;
+    void copyDry(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
+                           juce::dsp::AudioBlock<float>& dryBlock, const BlockSettings& settings,
+                           const BlockRms& inputRms);
+    void runEngine(juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& detector,
+                   const BlockSettings& settings, const BlockRms& inputRms);
+    void mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
+                          juce::dsp::AudioBlock<float>& dryBlock) noexcept;
+    void recoverIfNotFinite(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     bool outputIsFinite(const juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
     void recoverFromNonFiniteState() noexcept;
-    void runEngine(juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& detector,
-                   float sidechainGain, bool sidechainOn, bool limit);
+    static BlockRms measureRms(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    static void publishLevels(LevelTap& tap, MeterLevels& left, MeterLevels& right,
+                              bool peaksStepped, const BlockRms& rms) noexcept;
+    void publishGainReduction() noexcept;
 
     juce::dsp::IIR::Filter<float> lowCutFilterLeft;
     juce::dsp::IIR::Filter<float> lowCutFilterRight;
@@ -101,10 +155,8 @@ private:
 
     OversamplerGroup oversamplers;
 
-    std::array<std::unique_ptr<PeakFollower>, 2> inputPeakFollowers;
-    std::array<std::unique_ptr<PeakFollower>, 2> outputPeakFollowers;
-    std::array<RmsWindow, 2> inputRmsWindows;
-    std::array<RmsWindow, 2> outputRmsWindows;
+    LevelTap inputTap;
+    LevelTap outputTap;
 
     juce::dsp::Gain<float> inputGain;
     juce::dsp::Gain<float> outputGain;

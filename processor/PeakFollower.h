@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 // Peak envelope of the rectified signal: jumps to every new peak and falls back
 // with a 0.1 s time constant. Single precision throughout, one step per sample.
@@ -17,13 +18,32 @@ public:
         fallCoefficient = 1.0f - std::exp(-1.0f / (sampleRate * fallTime));
     }
 
+    // Both steps are computed and one chosen: no branch to mispredict on a
+    // signal that crosses the envelope at random.
     float processSample(float input) noexcept
     {
         const float a = std::abs(input);
+        const float rise = (a - envelope) * riseCoefficient + envelope;
+        const float fall = (a - envelope) * fallCoefficient + envelope;
         // Equal values and NaNs take the fall coefficient.
-        const float c = a > envelope ? riseCoefficient : fallCoefficient;
-        envelope = (a - envelope) * c + envelope;
+        envelope = a > envelope ? rise : fall;
         return envelope;
+    }
+
+    // Runs two followers over their own samples in one loop, each exactly as
+    // processSample() would: the two recursions overlap rather than queue.
+    static void processPair(PeakFollower& left, PeakFollower& right, const float* leftSamples,
+                            const float* rightSamples, size_t numSamples) noexcept
+    {
+        PeakFollower a = left;
+        PeakFollower b = right;
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            a.processSample(leftSamples[i]);
+            b.processSample(rightSamples[i]);
+        }
+        left = a;
+        right = b;
     }
 
     float getEnvelope() const noexcept { return envelope; }

@@ -71,9 +71,26 @@ double secondsBetween(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
+// The same loop through the block operation, in blocks of the processor's usual
+// size; the copies in and out are part of the time, as the per-frame loop's are.
+void runEngineInBlocks(CompressorEngine<float>& engine, const DrumLoop& in,
+                       std::vector<float>& outLeft, std::vector<float>& outRight)
+{
+    constexpr size_t blockFrames = 512;
+    for (size_t start = 0; start < loopFrames; start += blockFrames)
+    {
+        const size_t n = std::min(blockFrames, loopFrames - start);
+        std::copy_n(in.left.data() + start, n, outLeft.data() + start);
+        std::copy_n(in.right.data() + start, n, outRight.data() + start);
+        engine.processBlock(outLeft.data() + start, outRight.data() + start, nullptr, 1.0f, n);
+    }
+}
+
 // Reports the engine's time; the floor runs interleaved with it, on the same data
 // and under the same conditions, for the ratio.
-void EngineProcessStereo(benchmark::State& state)
+template <void (*run)(CompressorEngine<float>&, const DrumLoop&, std::vector<float>&,
+                      std::vector<float>&)>
+void measureAgainstFloor(benchmark::State& state)
 {
     const auto& loop = drumLoop();
     CompressorEngine<float> engine;
@@ -103,7 +120,7 @@ void EngineProcessStereo(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        runEngine(engine, loop, outLeft, outRight);
+        run(engine, loop, outLeft, outRight);
         const auto engineDone = Clock::now();
         benchmark::DoNotOptimize(outLeft.data());
         benchmark::DoNotOptimize(outRight.data());
@@ -128,7 +145,18 @@ void EngineProcessStereo(benchmark::State& state)
     state.counters["x floor"] = engineSeconds / floorSeconds;
     state.counters["deepest GR dB"] = deepest;
 }
+
+void EngineProcessStereo(benchmark::State& state)
+{
+    measureAgainstFloor<runEngine>(state);
+}
 BENCHMARK(EngineProcessStereo)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void EngineProcessBlock(benchmark::State& state)
+{
+    measureAgainstFloor<runEngineInBlocks>(state);
+}
+BENCHMARK(EngineProcessBlock)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void Floor(benchmark::State& state)
 {

@@ -1,3 +1,4 @@
+#include "FrameworkAssertions.h"
 #include "GuipluginAudioProcessorEditor.h"
 #include "IsolatedHome.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    endTestsOnFrameworkAssertion();
     const IsolatedHome home;
 
     // The window's settings file would otherwise go to the machine-wide folder,

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -29,10 +30,11 @@ TEST(EngineAllocation, ConstructionAllocatesTheCoreOnly)
     EXPECT_EQ(count.stop(), 2);
 }
 
-TEST(EngineAllocation, FramesSettersAndPrepareAllocateNothing)
+TEST(EngineAllocation, FramesBlocksSettersAndPrepareAllocateNothing)
 {
     CompressorEngine<float> engine;
     engine.prepare(44100.0f);
+    std::vector<float> left(4096), right(4096), detector(4096, 0.25f);
 
     AllocationCount count;
     float reduction = 0.0f;
@@ -50,6 +52,17 @@ TEST(EngineAllocation, FramesSettersAndPrepareAllocateNothing)
             engine.processSample(&l, 0.5f * x);
         else
             engine.processStereo(&l, &r, 0.5f * x);
+        reduction += engine.getGainReduction();
+    }
+    // Blocks up to the largest the processor sends, stereo and mono, with and
+    // without a detector feed.
+    for (size_t n : {size_t{1}, size_t{63}, size_t{512}, size_t{4096}})
+    {
+        for (size_t i = 0; i < n; ++i)
+            left[i] = right[i] = std::sin(0.01f * static_cast<float>(i));
+        engine.setSidechainEnabled(n == 63);
+        engine.processBlock(left.data(), right.data(), nullptr, 1.0f, n);
+        engine.processBlock(left.data(), nullptr, detector.data(), 2.0f, n);
         reduction += engine.getGainReduction();
     }
     engine.setInputGain(3.0f);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -240,5 +241,36 @@ TEST(SmoothedGain, FollowsItsValueOverTwentyMilliseconds)
     for (int i = 1; i < 882; ++i)
         gain.process();
     EXPECT_NEAR(gain.smoother.getCurrentValue(), 0.5 + 0.5 * 0.0100017, 1.0e-5);
+}
+} // namespace
+
+namespace
+{
+// The envelope chooses between its rise and fall without a branch; each step
+// must keep the bits of the plain statement, also where the target equals the
+// envelope (+0 and -0 included), and where either side is NaN or infinite.
+TEST(AttackReleaseSmoother, StepsKeepTheBitsOfThePlainStatement)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 20.0f, 1e-40f, inf, -inf, nan};
+    for (float start : values)
+        for (float target : values)
+        {
+            AttackReleaseSmoother<float> envelope(10.0f, 60.0f, start, rcLog);
+            envelope.setSampleRate(48000.0f);
+            float expected = start;
+            if (!(target == expected))
+            {
+                if (target > expected)
+                    expected = (target - expected) * envelope.getAttackCoefficient() + expected;
+                else if (target < expected)
+                    expected = (target - expected) * envelope.getReleaseCoefficient() + expected;
+            }
+            const float got = envelope.process(target);
+            EXPECT_TRUE((std::isnan(got) && std::isnan(expected)) ||
+                        std::memcmp(&got, &expected, sizeof got) == 0)
+                << start << " toward " << target << ": " << got << " vs " << expected;
+        }
 }
 } // namespace

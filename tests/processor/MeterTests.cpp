@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -78,7 +79,7 @@ TEST(RmsWindow, AveragesTheLastBlocksCountingEmptySlotsAsSilence)
     for (int k = 1; k <= 25; ++k)
     {
         w.push(0.4f);
-        EXPECT_NEAR(w.getRmsLevel(), 0.4f * std::sqrt(k / 25.0f), 1e-6f) << k;
+        EXPECT_NEAR(w.getRmsLevel(), 0.4f * std::sqrt(static_cast<float>(k) / 25.0f), 1e-6f) << k;
     }
     w.push(0.0f); // overwrites the first slot
     EXPECT_NEAR(w.getRmsLevel(), 0.4f * std::sqrt(24.0f / 25.0f), 1e-6f);
@@ -253,4 +254,49 @@ TEST(RmsWindow, OrdinaryBlockSizesKeepTheFloatSumOfTheWholeWindow)
                 ASSERT_EQ(w.getRmsLevel(), expected) << rate << " Hz, block " << block;
             }
         }
+}
+
+// The follower chooses its step without a branch, and a pair runs in one loop;
+// both must keep the bits of the plain statement, through equal values, -0 and
+// NaN.
+TEST(PeakFollower, StepsAndPairsKeepTheBitsOfThePlainStatement)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> left, right;
+    for (int i = 0; i < 3000; ++i)
+    {
+        left.push_back(std::sin(0.05f * static_cast<float>(i)) * (i % 700 < 50 ? 1.0f : 0.01f));
+        right.push_back(i % 97 == 0 ? -0.0f : std::cos(0.031f * static_cast<float>(i)));
+    }
+    left[1000] = left[1001] = left[1002] = 0.5f;
+    left[2000] = nan;
+
+    PeakFollower pairLeft(48000.0f), pairRight(48000.0f), single(48000.0f);
+    PeakFollower::processPair(pairLeft, pairRight, left.data(), right.data(), left.size());
+
+    float envelope = 0.0f;
+    const float fall = single.getFallCoefficient();
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        if (i == 2000)
+        {
+            // NaN stays until re-rated: start both again.
+            single.setSampleRate(48000.0f);
+            envelope = 0.0f;
+            continue;
+        }
+        const float a = std::abs(left[i]);
+        const float c = a > envelope ? 1.0f : fall;
+        envelope = (a - envelope) * c + envelope;
+        const float got = single.processSample(left[i]);
+        ASSERT_EQ(std::memcmp(&got, &envelope, sizeof got), 0) << "sample " << i;
+    }
+
+    PeakFollower alone(48000.0f);
+    for (float x : right)
+        alone.processSample(x);
+    const float pairEnvelope = pairRight.getEnvelope();
+    const float aloneEnvelope = alone.getEnvelope();
+    EXPECT_EQ(std::memcmp(&pairEnvelope, &aloneEnvelope, sizeof pairEnvelope), 0);
+    EXPECT_TRUE(std::isnan(pairLeft.getEnvelope()));
 }

@@ -161,6 +161,30 @@ TEST(Processor, IdentityAndFixedAnswers)
                           .getChildFile("Velmora"));
 }
 
+// Hosts of the formats that list the one program (the VST3 program list, the
+// LV2 preset) need a name for it; the other formats keep it unnamed.
+TEST(Processor, NamesItsProgramOnlyWhereTheFormatListsIt)
+{
+    using Wrapper = juce::AudioProcessor::WrapperType;
+    const struct
+    {
+        Wrapper wrapper;
+        const char* name;
+    } rows[] = {
+        {Wrapper::wrapperType_Undefined, ""},  {Wrapper::wrapperType_Standalone, ""},
+        {Wrapper::wrapperType_AAX, ""},        {Wrapper::wrapperType_VST3, "Default"},
+        {Wrapper::wrapperType_LV2, "Default"},
+    };
+    for (const auto& row : rows)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin(row.wrapper);
+        GuipluginAudioProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin(Wrapper::wrapperType_Undefined);
+        EXPECT_EQ(p.wrapperType, row.wrapper);
+        EXPECT_EQ(p.getProgramName(0), row.name) << static_cast<int>(row.wrapper);
+    }
+}
+
 TEST(Processor, DeclaresStereoInputAndOutputBuses)
 {
     GuipluginAudioProcessor p;

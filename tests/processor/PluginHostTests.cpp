@@ -123,6 +123,14 @@ TEST_P(HostedPlugin, DeclaresItsIdentity)
         EXPECT_EQ(d.fileOrIdentifier, "urn:fennicvale:velmora");
     EXPECT_FALSE(loaded.instance->acceptsMidi());
     EXPECT_FALSE(loaded.instance->producesMidi());
+    if (format->getName() == "LV2")
+    {
+        // The one program is listed as a preset; a host shows its name. (The
+        // framework's VST3 host reads no program list for a single program; the
+        // VST3 validator checks that one.)
+        ASSERT_EQ(loaded.instance->getNumPrograms(), 1);
+        EXPECT_EQ(loaded.instance->getProgramName(0), "Default");
+    }
 }
 
 TEST_P(HostedPlugin, DeclaresStereoBusesAndThirteenParameters)

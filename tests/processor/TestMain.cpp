@@ -1,3 +1,4 @@
+#include "FrameworkAssertions.h"
 #include "IsolatedHome.h"
 
 #include <juce_events/juce_events.h>
@@ -6,6 +7,7 @@
 
 int main(int argc, char** argv)
 {
+    endTestsOnFrameworkAssertion();
     const IsolatedHome home;
     testing::InitGoogleTest(&argc, argv);
     const juce::ScopedJuceInitialiser_GUI framework;

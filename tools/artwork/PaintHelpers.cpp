@@ -26,8 +26,8 @@ void paintShaded(juce::Image& image, juce::Rectangle<int> area, juce::Point<floa
             {
                 for (int sx = 0; sx < samples; ++sx)
                 {
-                    const auto px = (float)x + (sx + 0.5f) * step - origin.x;
-                    const auto py = (float)y + (sy + 0.5f) * step - origin.y;
+                    const auto px = (float)x + (static_cast<float>(sx) + 0.5f) * step - origin.x;
+                    const auto py = (float)y + (static_cast<float>(sy) + 0.5f) * step - origin.y;
                     const auto s = shader(px, py);
                     red += s.red * s.alpha;
                     green += s.green * s.alpha;
