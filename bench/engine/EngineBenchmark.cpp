@@ -1,11 +1,11 @@
 #include "CompressorEngine.h"
+#include "DemoDrumLoop.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 // Nanoseconds per stereo frame of the compressor at 48 kHz on a loop that keeps it
@@ -14,42 +14,20 @@
 namespace
 {
 constexpr float sampleRate = 48000.0f;
-constexpr size_t loopFrames = 2 * 48000; // four beats at 120 bpm
+constexpr size_t loopFrames = 2 * 48000; // the demo drum loop's first two seconds
 
 struct DrumLoop
 {
     std::vector<float> left, right;
 };
 
-// Kick on every beat, snare on two and four, closed hats on the eighths, over a
-// 55 Hz bass sine: peaks near full scale, quiet tails well under -20 dB.
 DrumLoop makeDrumLoop()
 {
     DrumLoop loop;
     loop.left.resize(loopFrames);
     loop.right.resize(loopFrames);
-    std::uint32_t seed = 0x9e3779b9u;
-    auto noise = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-    };
-    const double beat = 24000.0;
-    for (size_t i = 0; i < loopFrames; ++i)
-    {
-        const double t = static_cast<double>(i);
-        const double sinceBeat = std::fmod(t, beat);
-        const double sinceSnare = std::fmod(t + beat, 2.0 * beat);
-        const double sinceHat = std::fmod(t, beat / 2.0);
-        const double kick = std::exp(-sinceBeat / 3000.0) *
-                            std::sin(2.0 * 3.141592653589793 * 50.0 * sinceBeat / 48000.0);
-        const double snare = std::exp(-sinceSnare / 2500.0);
-        const double hat = std::exp(-sinceHat / 400.0);
-        const double bass = 0.2 * std::sin(2.0 * 3.141592653589793 * 55.0 * t / 48000.0);
-        const double common = 0.7 * kick + bass;
-        loop.left[i] = static_cast<float>(common + 0.4 * snare * noise() + 0.15 * hat * noise());
-        loop.right[i] = static_cast<float>(common + 0.4 * snare * noise() + 0.12 * hat * noise());
-    }
+    DemoDrumLoop::render(sampleRate, loop.left.data(), loop.right.data(),
+                         static_cast<int>(loopFrames));
     return loop;
 }
 

@@ -13,8 +13,9 @@
 // The second form only processes (no table): run under callgrind with
 // --collect-atstart=no, it counts the instructions of the processing calls alone
 // (scripts/bench-processor --callgrind does this).
-#include "DemoDrumLoop.h"
+#include "DemoDrumLoopBuffer.h"
 #include "IsolatedHome.h"
+#include "PluginParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -122,14 +123,9 @@ private:
 // Sets a parameter, found by its identifier or its name, from its text form.
 bool set(juce::AudioPluginInstance& plugin, const juce::String& key, const juce::String& text)
 {
-    for (auto* p : plugin.getParameters())
+    if (auto* p = test::findParameter(plugin, key))
     {
-        const auto* hosted = dynamic_cast<juce::AudioPluginInstance::HostedParameter*>(p);
-        if (p->getName(100) != key && (hosted == nullptr || hosted->getParameterID() != key))
-            continue;
-        p->beginChangeGesture();
-        p->setValueNotifyingHost(p->getValueForText(text));
-        p->endChangeGesture();
+        test::setAsHost(*p, p->getValueForText(text));
         return true;
     }
     std::fprintf(stderr, "%s has no parameter %s\n", plugin.getName().toRawUTF8(), key.toRawUTF8());
@@ -347,7 +343,7 @@ int main(int argc, char** argv)
     const IsolatedHome home;
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto options = parse(juce::StringArray(argv, argc));
-    const auto loop = DemoDrumLoop::render(rate, 8.0);
+    const auto loop = DemoDrumLoop::renderBuffer(rate, 8.0);
     Host host;
     const int result =
         options.only.isNotEmpty() ? runOnly(options, host, loop) : runTable(options, host, loop);

@@ -25,24 +25,17 @@ inline juce::File settingsFile()
         .getChildFile("settings/Velmora.settings");
 }
 
-inline juce::PropertiesFile::Options settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Velmora";
-    options.filenameSuffix = "settings";
-    return options;
-}
-
+// The file read and written with the window's own options, as the window does.
 inline juce::String storedSizeRatio()
 {
-    juce::PropertiesFile file(settingsFile(), settingsOptions());
+    juce::PropertiesFile file(settingsFile(), Editor::settingsOptions());
     return file.getValue("sizeRatio");
 }
 
 inline void storeSizeRatio(const juce::String& text)
 {
     settingsFile().getParentDirectory().createDirectory();
-    juce::PropertiesFile file(settingsFile(), settingsOptions());
+    juce::PropertiesFile file(settingsFile(), Editor::settingsOptions());
     file.setValue("sizeRatio", text);
     file.saveIfNeeded();
 }

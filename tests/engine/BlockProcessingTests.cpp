@@ -1,11 +1,12 @@
 #include "CompressorEngine.h"
+#include "DemoDrumLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -85,28 +86,48 @@ template <typename S> void configure(CompressorCore<S>& core, Configuration conf
     }
 }
 
-// Drum-like bursts with silence, subnormal tails, and now and then a sample or a
-// detector value that no clean signal carries: NaN, infinity, 1e30.
+// The demo drum loop with silence and subnormal tails cut into it, and now and
+// then a sample or a detector value that no clean signal carries: NaN, infinity,
+// 1e30. The detector hears the loop three sixteenths on.
 template <typename S> struct Signal
 {
     std::vector<S> left, right, sidechain;
 };
 
+constexpr size_t longestSignal = 40000;
+constexpr size_t detectorOffset = 3 * 6013; // three sixteenths at 44.1 kHz
+
+struct DrumLoop
+{
+    std::vector<float> left, right;
+};
+
+// Rendered once: every case of the table cuts its signal from it.
+const DrumLoop& drumLoop()
+{
+    static const DrumLoop loop = []
+    {
+        DrumLoop l;
+        l.left.resize(longestSignal + detectorOffset);
+        l.right.resize(longestSignal + detectorOffset);
+        DemoDrumLoop::render(44100.0, l.left.data(), l.right.data(),
+                             static_cast<int>(l.left.size()));
+        return l;
+    }();
+    return loop;
+}
+
 template <typename S> Signal<S> makeSignal(size_t frames, bool withFaults, double scale = 1.0)
 {
+    if (frames > longestSignal)
+        throw std::invalid_argument("a signal longer than the rendered loop");
+    const auto& loop = drumLoop();
     Signal<S> s;
-    std::uint32_t seed = 0x1234567u;
-    auto noise = [&seed]
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-    };
     for (size_t i = 0; i < frames; ++i)
     {
-        const double hit = std::exp(-static_cast<double>(i % 3000) / 500.0);
-        double l = 0.9 * hit * noise() + 0.2 * std::sin(0.01 * static_cast<double>(i));
-        double r = 0.8 * hit * noise() + 0.2 * std::sin(0.011 * static_cast<double>(i));
-        double d = std::exp(-static_cast<double>(i % 1700) / 300.0) * noise();
+        double l = loop.left[i];
+        double r = loop.right[i];
+        double d = loop.left[i + detectorOffset];
         if (i % 9000 >= 7000 && i % 9000 < 7600)
             l = r = d = 0.0;
         if (i % 9000 >= 7600 && i % 9000 < 8000)

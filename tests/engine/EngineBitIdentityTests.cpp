@@ -1,11 +1,12 @@
 #include "CompressorEngine.h"
-
+#include "DemoDrumLoop.h"
 #include "ReferenceBiquadDesign.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -217,7 +218,8 @@ private:
 
 constexpr int frameCount = 130000;
 
-// Drum-like bursts over a low sine, with near-silence, silence and a separate
+// The demo drum loop, with a quiet stretch, silence and near-silence (below the
+// detector's floor) cut into it, and the loop from another beat as a separate
 // detector feed; deterministic.
 struct TestSignal
 {
@@ -226,37 +228,31 @@ struct TestSignal
 
 TestSignal makeSignal()
 {
+    constexpr auto frames = static_cast<size_t>(frameCount);
     TestSignal s;
-    std::uint32_t seed = 0x2468aceu;
-    auto noise = [&seed]
+    s.left.resize(frames);
+    s.right.resize(frames);
+    DemoDrumLoop::render(44100.0, s.left.data(), s.right.data(), frameCount);
+
+    auto scale = [&s](size_t from, size_t to, float left, float right)
     {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        for (size_t i = from; i < to; ++i)
+        {
+            s.left[i] *= left;
+            s.right[i] *= right;
+        }
     };
-    for (int i = 0; i < frameCount; ++i)
-    {
-        const double hit = std::exp(-static_cast<double>(i % 11025) / 1800.0);
-        const double snare = std::exp(-static_cast<double>((i + 5500) % 11025) / 900.0);
-        const double sine = 0.3 * std::sin(2.0 * 3.141592653589793 * 55.0 * i / 44100.0);
-        double l = 0.9 * hit * noise() + 0.5 * snare * noise() + sine;
-        double r = 0.9 * hit * noise() + 0.6 * snare * noise() + 0.8 * sine;
-        if (i >= 20000 && i < 26000)
-        {
-            l *= 1.0e-3;
-            r *= 1.0e-3;
-        }
-        if (i >= 70000 && i < 71000)
-            l = r = 0.0;
-        if (i >= 71000 && i < 73000)
-        {
-            l *= 1.0e-5;
-            r *= 2.0e-5;
-        }
-        s.left.push_back(static_cast<float>(l));
-        s.right.push_back(static_cast<float>(r));
-        s.sidechain.push_back(
-            static_cast<float>(std::exp(-static_cast<double>(i % 7000) / 700.0) * noise()));
-    }
+    scale(20000, 26000, 1.0e-3f, 1.0e-3f);
+    scale(70000, 71000, 0.0f, 0.0f);
+    scale(71000, 73000, 1.0e-5f, 2.0e-5f);
+
+    // The loop's left channel three sixteenths on, so that the detector's hits fall
+    // between the input's.
+    constexpr size_t offset = 3 * 6013;
+    std::vector<float> laterLeft(frames + offset), laterRight(frames + offset);
+    DemoDrumLoop::render(44100.0, laterLeft.data(), laterRight.data(),
+                         static_cast<int>(frames + offset));
+    s.sidechain.assign(laterLeft.begin() + static_cast<std::ptrdiff_t>(offset), laterLeft.end());
     return s;
 }
 
@@ -291,7 +287,7 @@ template <typename Compressor> void control(Compressor& c, int frame)
     if (frame == 90000)
         c.setInputGain(-4.5f);
     c.setLimitMode(frame >= 30000 && frame < 60000);
-    // Back on at the start of a detector burst, while its trim still has to
+    // Back on while the detector feed sounds, and while its trim still has to
     // glide to the gain set at frame 90000.
     c.setSidechainEnabled((frame >= 45000 && frame < 70000) || frame >= 119000);
 }

@@ -1,167 +1,7 @@
-#include "IsolatedHome.h"
+#include "AllocationCount.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <malloc.h>
-#include <new>
-
-// Every heap allocation of this program, through operator new or through the C
-// allocator that the framework's containers use, is counted while the calling
-// thread has armed the counter. Other threads (the framework's timer thread) are
-// not counted.
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* __libc_memalign(size_t, size_t);
-extern "C" void __libc_free(void*);
-
-namespace
-{
-thread_local bool armed = false;
-std::atomic<long> allocations{0};
-
-inline void count()
-{
-    if (armed)
-        allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-class AllocationCount
-{
-public:
-    AllocationCount()
-    {
-        allocations = 0;
-        armed = true;
-    }
-    ~AllocationCount() { armed = false; }
-    AllocationCount(const AllocationCount&) = delete;
-    AllocationCount& operator=(const AllocationCount&) = delete;
-
-    long stop()
-    {
-        armed = false;
-        return allocations.load();
-    }
-};
-
-void* newOrThrow(std::size_t size)
-{
-    count();
-    if (void* p = __libc_malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* newAlignedOrThrow(std::size_t size, std::align_val_t alignment)
-{
-    count();
-    if (void* p = __libc_memalign(static_cast<std::size_t>(alignment), size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-extern "C"
-{
-    void* malloc(size_t size)
-    {
-        count();
-        return __libc_malloc(size);
-    }
-    void* calloc(size_t n, size_t size)
-    {
-        count();
-        return __libc_calloc(n, size);
-    }
-    void* realloc(void* p, size_t size)
-    {
-        count();
-        return __libc_realloc(p, size);
-    }
-    void* memalign(size_t alignment, size_t size)
-    {
-        count();
-        return __libc_memalign(alignment, size);
-    }
-    void* aligned_alloc(size_t alignment, size_t size)
-    {
-        count();
-        return __libc_memalign(alignment, size);
-    }
-    int posix_memalign(void** out, size_t alignment, size_t size)
-    {
-        count();
-        *out = __libc_memalign(alignment, size);
-        return *out == nullptr ? ENOMEM : 0;
-    }
-    void free(void* p)
-    {
-        __libc_free(p);
-    }
-}
-
-void* operator new(std::size_t size)
-{
-    return newOrThrow(size);
-}
-void* operator new[](std::size_t size)
-{
-    return newOrThrow(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    count();
-    return __libc_malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    count();
-    return __libc_malloc(size == 0 ? 1 : size);
-}
-void* operator new(std::size_t size, std::align_val_t a)
-{
-    return newAlignedOrThrow(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a)
-{
-    return newAlignedOrThrow(size, a);
-}
-void operator delete(void* p) noexcept
-{
-    __libc_free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    __libc_free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    __libc_free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    __libc_free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    __libc_free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    __libc_free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    __libc_free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    __libc_free(p);
-}
 
 namespace
 {
@@ -240,19 +80,24 @@ TEST(AudioThread, AllocatesNothingWhenTheFactorOrTheSettingsChangeMidStream)
     EXPECT_EQ(total, 0);
 }
 
+namespace
+{
+float* volatile escapedBlock = nullptr;
+int* volatile escapedObject = nullptr;
+} // namespace
+
 TEST(AudioThread, CounterSeesTheFrameworksAllocations)
 {
-    // Guards the test itself: both allocation routes must be counted.
-    AllocationCount counter;
+    // Guards the test itself: both allocation routes must be counted. The
+    // pointers escape, or the compiler may leave out an allocation that is freed
+    // unused.
+    AllocationCount throughMalloc;
     juce::HeapBlock<float> block(1000);
-    auto owned = std::make_unique<int>(3);
-    EXPECT_GE(counter.stop(), 2);
-}
+    escapedBlock = block.get();
+    EXPECT_EQ(throughMalloc.stop(), 1);
 
-int main(int argc, char** argv)
-{
-    const IsolatedHome home;
-    testing::InitGoogleTest(&argc, argv);
-    const juce::ScopedJuceInitialiser_GUI framework;
-    return RUN_ALL_TESTS();
+    AllocationCount throughNew;
+    auto owned = std::make_unique<int>(3);
+    escapedObject = owned.get();
+    EXPECT_EQ(throughNew.stop(), 1);
 }

@@ -1,4 +1,5 @@
 #include "GainReductionMeterCurve.h"
+#include "OversamplerLatency.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,6 @@ juce::AudioBuffer<float> processed(GuipluginAudioProcessor& p, const juce::Audio
     juce::AudioBuffer<float> out(in);
     test::processInBlocks(p, out, maxBlock);
     return out;
-}
-
-int oversamplerLatency(int stages)
-{
-    juce::dsp::Oversampling<float> os(2, static_cast<size_t>(stages),
-                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                      true, false);
-    return static_cast<int>(os.getLatencyInSamples());
 }
 } // namespace
 
@@ -341,7 +334,7 @@ TEST(Latency, IsTheWholeSamplesOfTheChosenOversamplerFromTheStart)
     for (int index = 0; index < 4; ++index)
     {
         auto p = prepared({{"os", static_cast<float>(index)}});
-        const int expected = index == 0 ? 0 : oversamplerLatency(index);
+        const int expected = index == 0 ? 0 : test::oversamplerLatency(index);
         EXPECT_EQ(p->getLatencySamples(), expected) << "index " << index;
         if (index > 0)
         {
@@ -365,14 +358,14 @@ TEST(Latency, FollowsAFactorChangeAtTheNextBlock)
     test::set(*p, "os", 3.0f);
     EXPECT_EQ(p->getLatencySamples(), 0);
     block();
-    EXPECT_EQ(p->getLatencySamples(), oversamplerLatency(3));
+    EXPECT_EQ(p->getLatencySamples(), test::oversamplerLatency(3));
 
     test::set(*p, "os", 1.0f);
     block();
-    EXPECT_EQ(p->getLatencySamples(), oversamplerLatency(1));
+    EXPECT_EQ(p->getLatencySamples(), test::oversamplerLatency(1));
     test::set(*p, "os", 3.0f);
     block();
-    EXPECT_EQ(p->getLatencySamples(), oversamplerLatency(3));
+    EXPECT_EQ(p->getLatencySamples(), test::oversamplerLatency(3));
     test::set(*p, "os", 0.0f);
     block();
     EXPECT_EQ(p->getLatencySamples(), 0);

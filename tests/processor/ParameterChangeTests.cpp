@@ -13,9 +13,10 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 240;
-// The change lands on the first block of the second accented beat (sample
-// 24000), after a beat's worth of compression has built up its envelopes.
-constexpr int blocksBeforeChange = 100;
+// The change lands on the first block after the drum loop's first snare hit
+// (sample 26180), after the opening kick's compression has built up the
+// envelopes; the hit is loud enough for every switch to be heard at once.
+constexpr int blocksBeforeChange = 110;
 constexpr int blocksAfterChange = 100;
 
 struct Change

@@ -1,9 +1,11 @@
 // Loads the built VST3 and LV2 bundles with the framework's hosting classes, as
 // a host would, and checks what they declare and what they do.
+#include "BlockProcessing.h"
+#include "OversamplerLatency.h"
+#include "PluginParameters.h"
 #include "TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -25,9 +27,8 @@ constexpr int osIndex = 12;
 // LV2 hosts list parameters in an order of their own, so ours are found by name.
 juce::AudioProcessorParameter& parameter(juce::AudioPluginInstance& plugin, int index)
 {
-    for (auto* p : plugin.getParameters())
-        if (p->getName(100) == parameterNames[index])
-            return *p;
+    if (auto* p = test::findParameter(plugin, parameterNames[index]))
+        return *p;
     throw std::runtime_error(std::string("no parameter ") + parameterNames[index]);
 }
 
@@ -82,10 +83,7 @@ protected:
 
     static void setNormalised(juce::AudioPluginInstance& plugin, int index, float value)
     {
-        auto& p = parameter(plugin, index);
-        p.beginChangeGesture();
-        p.setValueNotifyingHost(value);
-        p.endChangeGesture();
+        test::setAsHost(parameter(plugin, index), value);
     }
 
     // LV2 carries parameter changes both ways inside the processing call, so an
@@ -94,35 +92,14 @@ protected:
     {
         plugin.prepareToPlay(rate, blockSize);
         auto signal = test::drumSignal(2, blockSize, rate);
-        processBlocks(plugin, signal);
+        test::processInBlocks(plugin, signal, blockSize);
         plugin.releaseResources();
         pump(50);
-    }
-
-    static void processBlocks(juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& signal)
-    {
-        juce::MidiBuffer midi;
-        for (int start = 0; start < signal.getNumSamples(); start += blockSize)
-        {
-            juce::AudioBuffer<float> block(signal.getArrayOfWritePointers(), 2, start,
-                                           std::min(blockSize, signal.getNumSamples() - start));
-            plugin.processBlock(block, midi);
-        }
     }
 
     juce::AudioPluginFormatManager formats;
     juce::AudioPluginFormat* format = nullptr;
 };
-
-int oversamplerLatency(int stages)
-{
-    if (stages == 0)
-        return 0;
-    juce::dsp::Oversampling<float> os(2, static_cast<size_t>(stages),
-                                      juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                      true, false);
-    return static_cast<int>(os.getLatencyInSamples());
-}
 } // namespace
 
 TEST_P(HostedPlugin, DeclaresItsIdentity)
@@ -205,9 +182,9 @@ TEST_P(HostedPlugin, ReportsTheLatencyOfEachFactor)
     {
         setNormalised(plugin, osIndex, static_cast<float>(index) / 3.0f);
         auto signal = test::drumSignal(2, blockSize * 2, rate);
-        processBlocks(plugin, signal);
+        test::processInBlocks(plugin, signal, blockSize);
         pump(100);
-        EXPECT_EQ(plugin.getLatencySamples(), oversamplerLatency(index)) << "index " << index;
+        EXPECT_EQ(plugin.getLatencySamples(), test::oversamplerLatency(index)) << "index " << index;
     }
     plugin.releaseResources();
 }
@@ -274,7 +251,7 @@ TEST_P(HostedPlugin, ProcessesLikeTheInProcessProcessor)
     plugin.setRateAndBufferSizeDetails(rate, blockSize);
     plugin.prepareToPlay(rate, blockSize);
     auto signal = test::drumSignal(2, static_cast<int>(rate), rate);
-    processBlocks(plugin, signal);
+    test::processInBlocks(plugin, signal, blockSize);
     pump(100);
     plugin.releaseResources();
 
@@ -284,7 +261,7 @@ TEST_P(HostedPlugin, ProcessesLikeTheInProcessProcessor)
     ASSERT_TRUE(renderer.waitForProcessToFinish(60000));
     ASSERT_EQ(renderer.getExitCode(), 0u);
     EXPECT_EQ(plugin.getLatencySamples(), printed.trim().getIntValue());
-    EXPECT_EQ(plugin.getLatencySamples(), oversamplerLatency(1));
+    EXPECT_EQ(plugin.getLatencySamples(), test::oversamplerLatency(1));
 
     juce::MemoryBlock expected;
     ASSERT_TRUE(reference.loadFileAsData(expected));

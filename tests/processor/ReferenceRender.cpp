@@ -5,6 +5,7 @@
 //
 // Values are plain parameter values. Writes the two output channels one after the other as raw
 // 32-bit floats and prints the latency that the processor reported.
+#include "BlockProcessing.h"
 #include "GuipluginAudioProcessor.h"
 #include "IsolatedHome.h"
 #include "TestSignals.h"
@@ -43,13 +44,7 @@ int main(int argc, char** argv)
     processor.prepareToPlay(rate, blockSize);
 
     auto signal = test::drumSignal(2, static_cast<int>(rate), rate);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
-    {
-        juce::AudioBuffer<float> block(signal.getArrayOfWritePointers(), 2, start,
-                                       std::min(blockSize, signal.getNumSamples() - start));
-        processor.processBlock(block, midi);
-    }
+    test::processInBlocks(processor, signal, blockSize);
 
     output.deleteFile();
     juce::FileOutputStream out(output);

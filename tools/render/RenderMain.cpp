@@ -1,7 +1,7 @@
 // Offline host: renders a WAV file through the Velmora VST3 the way a host
 // would, with parameter settings from the command line, and reports the levels
 // in and out and the latency that the plug-in reported.
-#include "DemoDrumLoop.h"
+#include "DemoDrumLoopBuffer.h"
 #include "NonFiniteSamples.h"
 #include "ParameterIds.h"
 #include "RenderOptions.h"
@@ -179,7 +179,7 @@ int main(int argc, char* argv[])
     }
     else
     {
-        input = DemoDrumLoop::render(sampleRate, options.demoSeconds);
+        input = DemoDrumLoop::renderBuffer(sampleRate, options.demoSeconds);
         source = "demo drum loop";
     }
 

@@ -7,7 +7,7 @@
 // (default 1). The same build always draws the same picture.
 
 #include "BaseLayout.h"
-#include "DemoDrumLoop.h"
+#include "DemoDrumLoopBuffer.h"
 #include "GainReductionMeterCurve.h"
 #include "GuipluginAudioProcessor.h"
 #include "GuipluginAudioProcessorEditor.h"
@@ -48,7 +48,7 @@ bool showsModerateReduction(const GuipluginAudioProcessor& processor)
 // at least two bars so that every follower has settled.
 void playTheLoop(GuipluginAudioProcessor& processor)
 {
-    const auto loop = DemoDrumLoop::render(sampleRate, 12.0);
+    const auto loop = DemoDrumLoop::renderBuffer(sampleRate, 12.0);
     processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BlockProcessing.h"
 #include "GuipluginAudioProcessor.h"
 #include "ParameterIds.h"
 #include "TestSignals.h"
@@ -7,13 +8,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
-#include <functional>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
-// Small helpers shared by the processor's in-process tests.
+// Small helpers for the tests that run the processor in-process (the processor's,
+// the window's and the state fuzzer's).
 namespace test
 {
 inline juce::RangedAudioParameter& parameter(GuipluginAudioProcessor& p, const char* id)
@@ -76,23 +80,6 @@ inline void setMono(GuipluginAudioProcessor& p)
     mono.outputBuses.add(juce::AudioChannelSet::mono());
     if (!p.setBusesLayout(mono))
         throw std::runtime_error("mono layout refused");
-}
-
-// Runs a signal through the processor in blocks of the given size, in place, and
-// calls `afterBlock` (if given) with the block's start after each block.
-inline void processInBlocks(GuipluginAudioProcessor& p, juce::AudioBuffer<float>& signal,
-                            int blockSize, const std::function<void(int)>& afterBlock = nullptr)
-{
-    juce::MidiBuffer midi;
-    for (int start = 0; start < signal.getNumSamples(); start += blockSize)
-    {
-        const int n = std::min(blockSize, signal.getNumSamples() - start);
-        juce::AudioBuffer<float> block(signal.getArrayOfWritePointers(), signal.getNumChannels(),
-                                       start, n);
-        p.processBlock(block, midi);
-        if (afterBlock)
-            afterBlock(start);
-    }
 }
 
 inline bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
