@@ -40,7 +40,9 @@ protected:
             const Node uri(lilv_new_file_uri(world, nullptr, bundle));
             lilv_world_load_bundle(world, uri.get());
         }
-        lilv_world_load_specifications(world);
+        // The core vocabulary's own data (the plug-in classes and their parents).
+        const Node core(lilv_new_uri(world, "http://lv2plug.in/ns/lv2core"));
+        lilv_world_load_resource(world, core.get());
         lilv_world_load_plugin_classes(world);
 
         const Node pluginUri(uri("urn:fennicvale:velmora"));
