@@ -14,6 +14,7 @@ namespace
 {
 using Filter = FourLaneOversampler::Filter;
 constexpr size_t numLanes = FourLaneOversampler::numLanes;
+constexpr size_t maxChannels = FourLaneOversampler::maxChannels;
 
 // The framework's design for one 2x stage at maximum quality: the first stage is
 // twice as steep, and each further stage may leave 10 dB more in its stop band.
@@ -62,6 +63,28 @@ struct PlanarSink
 {
     std::array<float*, numLanes> channels;
 };
+
+// Points each lane at its channel of the main or dry block, or at `spare` where
+// the block lacks a prepared channel, and says which lanes the framework would
+// process: not the channels a block lacks, but every lane beyond the prepared
+// channels (those carry silence and are never seen).
+template <typename Block, typename Pointer>
+std::array<bool, numLanes> mapLanes(const Block& main, const Block& dry, size_t numChannels,
+                                    typename std::array<Pointer, numLanes>::value_type spare,
+                                    std::array<Pointer, numLanes>& channels) noexcept
+{
+    const size_t mainChannels = std::min(main.getNumChannels(), numChannels);
+    const size_t dryChannels = std::min(dry.getNumChannels(), numChannels);
+    std::array<bool, numLanes> active{};
+    for (size_t c = 0; c < maxChannels; ++c)
+    {
+        active[c] = c < mainChannels || c >= numChannels;
+        active[maxChannels + c] = c < dryChannels || c >= numChannels;
+        channels[c] = c < mainChannels ? main.getChannelPointer(c) : spare;
+        channels[maxChannels + c] = c < dryChannels ? dry.getChannelPointer(c) : spare;
+    }
+    return active;
+}
 
 // The framework clears filter state that has decayed to near nothing once per
 // block, so that silence after a signal stays free of denormals: whatever is not
@@ -503,18 +526,8 @@ void FourLaneOversampler::processSamplesUp(const juce::dsp::AudioBlock<const flo
     // Channels that the framework would not process: those the block lacks
     // although they were prepared. Lanes beyond the prepared channels carry
     // silence and are never seen.
-    const size_t mainChannelsIn = std::min(main.getNumChannels(), numChannels);
-    const size_t dryChannelsIn = std::min(dry.getNumChannels(), numChannels);
-    std::array<bool, numLanes> active{};
     PlanarSource input{};
-    for (size_t c = 0; c < maxChannels; ++c)
-    {
-        active[c] = c < mainChannelsIn || c >= numChannels;
-        active[maxChannels + c] = c < dryChannelsIn || c >= numChannels;
-        input.channels[c] = c < mainChannelsIn ? main.getChannelPointer(c) : silence.data();
-        input.channels[maxChannels + c] =
-            c < dryChannelsIn ? dry.getChannelPointer(c) : silence.data();
-    }
+    const auto active = mapLanes(main, dry, numChannels, silence.data(), input.channels);
 
     const PlanarSink top{{topRate.getWritePointer(0), topRate.getWritePointer(1),
                           topRate.getWritePointer(2), topRate.getWritePointer(3)}};
@@ -562,18 +575,8 @@ void FourLaneOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& main,
     const size_t numOutput = main.getNumSamples();
     jassert(dry.getNumSamples() == numOutput && numOutput <= preparedSamples);
 
-    const size_t mainChannelsOut = std::min(main.getNumChannels(), numChannels);
-    const size_t dryChannelsOut = std::min(dry.getNumChannels(), numChannels);
-    std::array<bool, numLanes> active{};
     PlanarSink output{};
-    for (size_t c = 0; c < maxChannels; ++c)
-    {
-        active[c] = c < mainChannelsOut || c >= numChannels;
-        active[maxChannels + c] = c < dryChannelsOut || c >= numChannels;
-        output.channels[c] = c < mainChannelsOut ? main.getChannelPointer(c) : discard.data();
-        output.channels[maxChannels + c] =
-            c < dryChannelsOut ? dry.getChannelPointer(c) : discard.data();
-    }
+    const auto active = mapLanes(main, dry, numChannels, discard.data(), output.channels);
 
     const PlanarSource top{{topRate.getReadPointer(0), topRate.getReadPointer(1),
                             topRate.getReadPointer(2), topRate.getReadPointer(3)}};

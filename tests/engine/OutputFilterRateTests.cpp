@@ -60,8 +60,8 @@ double exactGainDb(int type, double corner, double rate, double frequency)
     return static_cast<double>(20.0L * std::log10(std::abs(h)));
 }
 
-// The filter's gain on a sine, over whole periods once it has settled.
-double measuredGainDb(const Filter& f, float rate, double frequency)
+// One of the engine's output filters, set up as the engine sets it up.
+StereoBiquadFilter<float> makeOutputFilter(const Filter& f, float rate)
 {
     StereoBiquadFilter<float> filter;
     filter.setType(f.type);
@@ -69,6 +69,13 @@ double measuredGainDb(const Filter& f, float rate, double frequency)
     filter.setQ(0.5f);
     filter.setFrequency(f.frequency);
     filter.prepare(rate);
+    return filter;
+}
+
+// The filter's gain on a sine, over whole periods once it has settled.
+double measuredGainDb(const Filter& f, float rate, double frequency)
+{
+    auto filter = makeOutputFilter(f, rate);
 
     const double periods = std::max(4.0, std::round(0.05 * frequency));
     const auto settle = static_cast<long>(0.15 * rate);
@@ -130,12 +137,7 @@ TEST(OutputFilters, KeepThePlainSinglePrecisionSectionUpTo768kHz)
         {
             const float corner = std::min(f.frequency, rate * 0.45f);
             const auto k = referenceBiquadDesign<float>(f.type, corner, 0.5f, 0.0f, rate);
-            StereoBiquadFilter<float> filter;
-            filter.setType(f.type);
-            filter.setGainDb(0.0f);
-            filter.setQ(0.5f);
-            filter.setFrequency(f.frequency);
-            filter.prepare(rate);
+            auto filter = makeOutputFilter(f, rate);
 
             float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
             std::uint32_t seed = 12345;
