@@ -28,14 +28,60 @@ target_link_libraries(velmora_juce_settings INTERFACE
 target_compile_options(velmora_juce_settings INTERFACE
     $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
+# The framework's modules that the plug-in and the project's programs share. The
+# framework compiles a module's sources into every target that links it; these
+# are compiled once, here, as the plug-in compiles them (same definitions and
+# flags), and their module targets keep only their
+# headers, definitions and libraries. juce_audio_processors, whose contents
+# depend on whether a target hosts plug-ins or is one, and the modules only the
+# plug-in uses stay with the targets that link them.
+set(velmora_common_juce_modules
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+    juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_devices juce_dsp)
+add_library(velmora_juce_common STATIC)
+foreach(module IN LISTS velmora_common_juce_modules)
+    get_target_property(units ${module} INTERFACE_SOURCES)
+    target_sources(velmora_juce_common PRIVATE ${units})
+    set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "")
+    target_link_libraries(velmora_juce_common PUBLIC juce::${module})
+endforeach()
+# Debian's framework links the image libraries to each application or plug-in
+# target rather than to juce_graphics, so they come with the library that holds
+# that module.
+target_link_libraries(velmora_juce_common PUBLIC
+    velmora_juce_settings
+    velmora_numerics
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+target_compile_definitions(velmora_juce_common PRIVATE
+    $<TARGET_PROPERTY:Velmora,COMPILE_DEFINITIONS>)
+# Hidden symbols, as in the plug-in: a host loads several plug-ins built on the
+# framework, and none may resolve to another's copy.
+set_target_properties(velmora_juce_common PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+
+# The state fuzzer never reaches the framework's drawing, window, device and
+# audio file code. Its build compiles those modules without the coverage and
+# address checks, so the fuzzer's guidance comes from the code it does run.
+if(VELMORA_FUZZ)
+    get_target_property(units velmora_juce_common SOURCES)
+    list(FILTER units INCLUDE REGEX
+        "/juce_(gui_basics|gui_extra|graphics|audio_devices|audio_formats)/")
+    set_source_files_properties(${units} PROPERTIES
+        COMPILE_OPTIONS "-fno-sanitize=address,fuzzer-no-link")
+endif()
+
 # The framework for the project's own programs (the render tool, the artwork
-# tools and the tests that host the built bundles or check the resources),
-# compiled once for all of them. The plug-in's shared code compiles its own copy:
-# the plug-in's settings change what the modules contain, and the plug-in must
-# carry no hosting code. Programs link this instead of juce::juce_* modules.
+# tools and the tests that host the built bundles or check the resources): the
+# common modules above, and juce_audio_processors with VST3 and LV2 hosting. The
+# plug-in compiles its own juce_audio_processors, as it must carry no hosting
+# code. Programs link this instead of juce::juce_* modules.
 add_library(velmora_juce_programs STATIC)
 target_link_libraries(velmora_juce_programs
     PRIVATE
+        velmora_juce_common
         juce::juce_audio_formats
         juce::juce_audio_processors
         juce::juce_dsp
@@ -52,10 +98,10 @@ target_compile_definitions(velmora_juce_programs
         $<TARGET_PROPERTY:velmora_juce_programs,COMPILE_DEFINITIONS>)
 target_include_directories(velmora_juce_programs
     INTERFACE $<TARGET_PROPERTY:velmora_juce_programs,INCLUDE_DIRECTORIES>)
-# The framework's bundled LV2 host library trips GCC's format checks. The
-# programs host the plug-in's own optimised bundles, draw pictures and read and
-# write files, none of which needs -O3 from this copy of the framework; at -O1 it
-# compiles in about 60% of the time. Its arithmetic stays the same
+# The framework's bundled LV2 host library trips GCC's format checks. The hosting
+# code only hands buffers and parameters to the plug-in's own optimised bundles,
+# so it is compiled at -O1, which takes much less time than -O3 and still keeps
+# the processor benchmark's host overhead small. Its arithmetic stays the same
 # (velmora_numerics).
 target_compile_options(velmora_juce_programs PRIVATE
     $<$<CXX_COMPILER_ID:GNU>:-Wno-format-overflow>

@@ -1,6 +1,7 @@
 # Warnings for the project's own sources. velmora_apply_warnings() (called at the
 # end of the top-level CMakeLists) gives them to every source file of the project
-# that a target compiles; the framework's module sources, compiled into the same
+# that a target compiles (or, where a target combines its files into units, to
+# the target as a whole); the framework's module sources, compiled into the same
 # targets, keep the framework's recommended set, and never become errors.
 option(VELMORA_WARNINGS_AS_ERRORS "Make warnings in the project's own sources errors" OFF)
 
@@ -31,17 +32,30 @@ function(velmora_apply_warnings)
         get_target_property(sources ${target} SOURCES)
         get_target_property(source_dir ${target} SOURCE_DIR)
         set(own_sources "")
+        set(other_sources FALSE)
         foreach(source IN LISTS sources)
             if(source MATCHES "^\\$<")
                 continue()
             endif()
             get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
             string(FIND "${path}" "${PROJECT_SOURCE_DIR}/" prefix_at)
-            if(path MATCHES "\\.(c|cc|cpp|cxx)$" AND prefix_at EQUAL 0)
+            if(NOT path MATCHES "\\.(c|cc|cpp|cxx)$")
+                continue()
+            elseif(prefix_at EQUAL 0)
                 list(APPEND own_sources "${path}")
+            else()
+                set(other_sources TRUE)
             endif()
         endforeach()
-        if(own_sources)
+        get_target_property(unity ${target} UNITY_BUILD)
+        if(own_sources AND unity AND NOT other_sources)
+            # A file with options of its own would leave the combined units, so
+            # a target of only the project's files takes them as a whole. Its
+            # files' helper types then count as a header's, which GCC's check
+            # for types of internal linkage in bases was not meant for.
+            target_compile_options(${target} PRIVATE ${flags}
+                $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+        elseif(own_sources)
             set_source_files_properties(${own_sources} TARGET_DIRECTORY ${target}
                 PROPERTIES COMPILE_OPTIONS "${flags}")
         endif()

@@ -1,4 +1,5 @@
 #include "CompressorEngine.h"
+#include "TimeConstantLogs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 
 namespace
 {
-constexpr float settleLog = -4.605f;
-constexpr float rcLog = -1.0023935f;
+using test::rcLog;
+using test::settleLog;
 
 using Engine = CompressorEngine<float>;
 using Core = CompressorCore<float>;

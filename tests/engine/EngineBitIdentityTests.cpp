@@ -1,6 +1,7 @@
 #include "CompressorEngine.h"
 #include "DemoDrumLoop.h"
 #include "ReferenceBiquadDesign.h"
+#include "TimeConstantLogs.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,8 @@ enum class Variant
     doubleDesignFilter // filter coefficients designed in double, then rounded
 };
 
-constexpr float settleLog = -4.605f;
-constexpr float rcLog = -1.0023935f;
+using test::rcLog;
+using test::settleLog;
 
 float coefficientFor(float timeMs, float sampleRate, float timeConstantLog)
 {

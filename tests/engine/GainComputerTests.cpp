@@ -1,4 +1,5 @@
 #include "GainComputer.h"
+#include "TimeConstantLogs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 
 namespace
 {
-constexpr float rcLog = -1.0023935f;
+using test::rcLog;
 
 float dbToGain(double db)
 {

@@ -16,15 +16,15 @@
 // from 8 to 384 kHz, times 1, 2, 4 or 8.
 namespace
 {
-struct Filter
+struct OutputFilter
 {
     const char* name;
     int type;
     float frequency;
 };
 
-const Filter outputFilters[] = {{"high-pass 30 Hz", BiquadType::highPass, 30.0f},
-                                {"low-pass 15 kHz", BiquadType::lowPass, 15000.0f}};
+const OutputFilter outputFilters[] = {{"high-pass 30 Hz", BiquadType::highPass, 30.0f},
+                                      {"low-pass 15 kHz", BiquadType::lowPass, 15000.0f}};
 
 std::vector<float> engineRates()
 {
@@ -39,7 +39,7 @@ std::vector<float> engineRates()
 }
 
 // The low-pass cannot sit at 15 kHz where that is near or past half the rate.
-double intendedCorner(const Filter& f, double rate)
+double intendedCorner(const OutputFilter& f, double rate)
 {
     return std::min(static_cast<double>(f.frequency), 0.45 * rate);
 }
@@ -61,7 +61,7 @@ double exactGainDb(int type, double corner, double rate, double frequency)
 }
 
 // One of the engine's output filters, set up as the engine sets it up.
-StereoBiquadFilter<float> makeOutputFilter(const Filter& f, float rate)
+StereoBiquadFilter<float> makeOutputFilter(const OutputFilter& f, float rate)
 {
     StereoBiquadFilter<float> filter;
     filter.setType(f.type);
@@ -73,7 +73,7 @@ StereoBiquadFilter<float> makeOutputFilter(const Filter& f, float rate)
 }
 
 // The filter's gain on a sine, over whole periods once it has settled.
-double measuredGainDb(const Filter& f, float rate, double frequency)
+double measuredGainDb(const OutputFilter& f, float rate, double frequency)
 {
     auto filter = makeOutputFilter(f, rate);
 

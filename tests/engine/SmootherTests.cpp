@@ -2,6 +2,7 @@
 #include "OnePoleCoefficient.h"
 #include "OnePoleSmoother.h"
 #include "SmoothedGain.h"
+#include "TimeConstantLogs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 
 namespace
 {
-constexpr float settleLog = -4.605f;
-constexpr float rcLog = -1.0023935f;
+using test::rcLog;
+using test::settleLog;
 
 // The time rule evaluated exactly (up to long double), for the float results to be
 // compared with.

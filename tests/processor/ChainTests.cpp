@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
+using test::rate;
 constexpr int maxBlock = 512;
 
 std::unique_ptr<GuipluginAudioProcessor> prepared(const test::Settings& settings, bool mono = false,

@@ -9,7 +9,7 @@
 // are not finite or absurdly large, and parameter values that are not numbers.
 namespace
 {
-constexpr double rate = 48000.0;
+using test::rate;
 constexpr int blockSize = 256;
 
 bool allFinite(const juce::AudioBuffer<float>& b, int start, int length)

@@ -30,10 +30,7 @@ const Scenario scenarios[] = {
 // empty block and single samples.
 const int blockSizes[] = {512, 1, 100, 0, 511, 64, 512, 7, 300, 256};
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
-}
+using test::sameBits;
 
 void expectSameMeters(GuipluginAudioProcessor& p, LiteralChain& literal, int block)
 {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 // A host moves parameters between blocks while playing. The switches and the mix
@@ -11,7 +10,7 @@
 // processor on the old setting until the host happened to prepare again.
 namespace
 {
-constexpr double rate = 48000.0;
+using test::rate;
 constexpr int blockSize = 240;
 // The change lands on the first block after the drum loop's first snare hit
 // (sample 26180), after the opening kick's compression has built up the
@@ -34,10 +33,7 @@ class ParameterChange : public testing::TestWithParam<Change>
 {
 };
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof(float)) == 0;
-}
+using test::sameBits;
 
 // A processor given the shared settings and a parameter's value, and prepared.
 void setUp(GuipluginAudioProcessor& p, const char* id, float value, int oversamplingIndex)

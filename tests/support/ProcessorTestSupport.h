@@ -59,6 +59,9 @@ inline juce::MemoryBlock blobOf(const juce::ValueTree& tree)
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
+// The host rate of the tests that are not about rates.
+inline constexpr double rate = 48000.0;
+
 // What a host does before playback: announce the rate and block size, then
 // prepare.
 inline void prepare(GuipluginAudioProcessor& p, double sampleRate, int maxBlock)
@@ -80,6 +83,11 @@ inline void setMono(GuipluginAudioProcessor& p)
     mono.outputBuses.add(juce::AudioChannelSet::mono());
     if (!p.setBusesLayout(mono))
         throw std::runtime_error("mono layout refused");
+}
+
+inline bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
 
 inline bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
