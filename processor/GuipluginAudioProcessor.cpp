@@ -136,8 +136,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout GuipluginAudioProcessor::cre
     using FloatAttributes = juce::AudioParameterFloatAttributes;
     namespace id = ParameterIds;
 
-    auto knob = [](const char* parameterId, const char* name, Range range, float defaultValue,
-                   const char* label)
+    auto knob = [](const char* parameterId, const char* name, const Range& range,
+                   float defaultValue, const char* label)
     {
         return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID(parameterId), name,
                                                            range, defaultValue,

@@ -32,7 +32,7 @@ juce::File temporaryFileBeside(const juce::File& target)
 
     for (;;)
     {
-        const auto candidate = folder.getChildFile(
+        auto candidate = folder.getChildFile(
             ".preset-" + juce::String::toHexString(random.nextInt64()) + ".tmp");
         if (!candidate.exists() && !candidate.isSymbolicLink())
             return candidate;

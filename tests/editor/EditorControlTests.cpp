@@ -168,10 +168,11 @@ TEST_F(EditorTest, HostAutomationMovesSwitchesAndKnobs)
 TEST_F(EditorTest, SwitchClicksSetTheirParameters)
 {
     auto& e = open();
-    for (const auto& [name, id] : {std::pair{"Moog Button", ParameterIds::filterPower},
-                                   std::pair{"Drive Button", ParameterIds::drivePower},
-                                   std::pair{"Comp Button", ParameterIds::compPower}})
+    for (const auto& [name, parameterId] : {std::pair{"Moog Button", ParameterIds::filterPower},
+                                            std::pair{"Drive Button", ParameterIds::drivePower},
+                                            std::pair{"Comp Button", ParameterIds::compPower}})
     {
+        const char* const id = parameterId; // C++17 lambdas cannot capture a structured binding
         SCOPED_TRACE(name);
         auto& button = child<quorindale::Marrowtogglebutton>(e, name);
         button.triggerClick();

@@ -127,7 +127,7 @@ TEST_F(PresetBoxFailureTest, FailedActionsChangeNothing)
         {"save onto a folder of that name", Action::save, Fault::none,
          [](const juce::File&, const juce::File&)
          {
-             const auto taken = presetFolder().getChildFile("Taken.zvp");
+             auto taken = presetFolder().getChildFile("Taken.zvp");
              EXPECT_TRUE(taken.createDirectory());
              return taken;
          }},

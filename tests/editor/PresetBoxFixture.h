@@ -40,7 +40,7 @@ protected:
         GuipluginAudioProcessor other;
         test::set(other, ParameterIds::knob6, threshold);
         flushParametersToTree(other);
-        const auto file = presetFolder().getChildFile(relativePath);
+        auto file = presetFolder().getChildFile(relativePath);
         file.getParentDirectory().createDirectory();
         other.getPresetManager().savePresetToFile(file);
         return file;
@@ -57,6 +57,7 @@ protected:
     std::vector<juce::String> itemTexts(const PresetBox& box)
     {
         std::vector<juce::String> texts;
+        texts.reserve(static_cast<size_t>(box.getNumItems()));
         for (int i = 0; i < box.getNumItems(); ++i)
             texts.push_back(box.getItemText(i));
         return texts;

@@ -37,7 +37,7 @@ public:
                 (*group)[slot] = std::make_unique<juce::dsp::Oversampling<float>>(
                     static_cast<size_t>(channels), slot + 1,
                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-                (*group)[slot]->initProcessing(static_cast<size_t>(maxBlock * (2 << slot)));
+                (*group)[slot]->initProcessing(static_cast<size_t>(maxBlock) * (size_t{2} << slot));
             }
         const juce::dsp::ProcessSpec spec{rate, static_cast<juce::uint32>(maxBlock),
                                           static_cast<juce::uint32>(channels)};

@@ -36,7 +36,8 @@ double idleSineLevelDb(double rate, int factorIndex)
             if (i >= n / 2)
                 sum += y * y;
         }
-    return 10.0 * std::log10(sum / (n - n / 2) / 2.0);
+    const int summed = n - n / 2;
+    return 10.0 * std::log10(sum / summed / 2.0);
 }
 } // namespace
 

@@ -18,7 +18,7 @@ void restore(GuipluginAudioProcessor& p, const juce::MemoryBlock& blob)
     p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
 }
 
-juce::ValueTree param(const char* id, juce::var value)
+juce::ValueTree param(const char* id, const juce::var& value)
 {
     juce::ValueTree child("PARAM");
     child.setProperty("id", id, nullptr);

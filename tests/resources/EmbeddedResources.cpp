@@ -52,7 +52,7 @@ juce::Image decode(const ExpectedResource& resource)
 std::vector<juce::uint32> pixelsOf(const juce::Image& image, juce::Rectangle<int> area)
 {
     std::vector<juce::uint32> pixels;
-    pixels.reserve((size_t)(area.getWidth() * area.getHeight()));
+    pixels.reserve(static_cast<size_t>(area.getWidth()) * static_cast<size_t>(area.getHeight()));
     const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
 
     for (int y = area.getY(); y < area.getBottom(); ++y)

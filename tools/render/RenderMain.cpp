@@ -126,7 +126,7 @@ bool writeOutput(const juce::File& file, const juce::AudioBuffer<float>& buffer,
         error = "cannot write a WAV file at " + juce::String(sampleRate) + " Hz";
         return false;
     }
-    stream.release(); // the writer owns it now
+    static_cast<void>(stream.release()); // the writer owns it now
     return writer->writeFromAudioSampleBuffer(buffer, start, length);
 }
 
@@ -203,8 +203,10 @@ int main(int argc, char* argv[])
     // The VST3 host lists the plug-in's parameters in the plug-in's own order.
     const auto& parameters = plugin->getParameters();
     juce::StringArray settingLines;
-    for (const auto& [id, text] : options.settings)
+    for (const auto& setting : options.settings)
     {
+        const auto& id = setting.first;
+        const auto& text = setting.second;
         const auto* known = std::find_if(ParameterIds::all.begin(), ParameterIds::all.end(),
                                          [&](const char* candidate) { return id == candidate; });
         if (known == ParameterIds::all.end())

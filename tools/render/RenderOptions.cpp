@@ -36,7 +36,7 @@ RenderOptions::parse(const juce::StringArray& args)
         if (!hasValue)
             return fail("missing value after " + arg);
 
-        const auto value = args[++i];
+        const auto& value = args[++i];
         if (arg == "--plugin")
             options.plugin = file(value);
         else if (arg == "--in")
