@@ -75,13 +75,16 @@ std::array<bool, numLanes> mapLanes(const Block& main, const Block& dry, size_t 
 {
     const size_t mainChannels = std::min(main.getNumChannels(), numChannels);
     const size_t dryChannels = std::min(dry.getNumChannels(), numChannels);
+    // An empty block's pointers are never read, and the framework's block does not
+    // hand them out (a debug build asserts).
+    const bool empty = main.getNumSamples() == 0;
     std::array<bool, numLanes> active{};
     for (size_t c = 0; c < maxChannels; ++c)
     {
         active[c] = c < mainChannels || c >= numChannels;
         active[maxChannels + c] = c < dryChannels || c >= numChannels;
-        channels[c] = c < mainChannels ? main.getChannelPointer(c) : spare;
-        channels[maxChannels + c] = c < dryChannels ? dry.getChannelPointer(c) : spare;
+        channels[c] = c < mainChannels && !empty ? main.getChannelPointer(c) : spare;
+        channels[maxChannels + c] = c < dryChannels && !empty ? dry.getChannelPointer(c) : spare;
     }
     return active;
 }

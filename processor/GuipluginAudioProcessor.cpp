@@ -441,7 +441,10 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
         0, static_cast<size_t>(numChannels));
     auto dryBlock = juce::dsp::AudioBlock<float>(dryBuffer);
 
-    inputGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
+    // The framework's gain stages take no empty blocks (hosts send them to pass
+    // parameter changes on); they would change nothing in one.
+    if (numSamples > 0)
+        inputGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
     const BlockRms inputRms = measureRms(buffer, numSamples);
     runEngineAtFactor(mainBlock, dryBlock, settings, inputRms);
     mixAndOutputGain(mainBlock, dryBlock);
@@ -588,6 +591,8 @@ void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
 void GuipluginAudioProcessor::mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
                                                juce::dsp::AudioBlock<float>& dryBlock) noexcept
 {
+    if (mainBlock.getNumSamples() == 0)
+        return;
     dryGain.process(juce::dsp::ProcessContextReplacing<float>(dryBlock));
     wetGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
     mainBlock.add(dryBlock);

@@ -1,3 +1,4 @@
+#include "FrameworkAssertions.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,9 @@ const ParameterRow parameterRows[] = {
 // clients do; a NaN goes through the range untouched.
 void hostSends(GuipluginAudioProcessor& p, const char* id, float normalised)
 {
+    // The framework's range asserts on a NaN position; a host may send one all
+    // the same.
+    const test::ExpectFrameworkAssertions nanPosition("juce_NormalisableRange.h");
     test::parameter(p, id).setValueNotifyingHost(normalised);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompressorEngine.h"
+#include "FrameworkAssertions.h"
 #include "GainReductionMeterCurve.h"
 #include "MeterLevels.h"
 #include "ParameterIds.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 // The signal chain written out step by step in its plainest form: every
 // oversampler carries every channel, the copies are whole-buffer copies, the
@@ -65,6 +67,13 @@ public:
     {
         const int n = buffer.getNumSamples();
         const bool stereo = numChannels >= 2;
+
+        // The framework's blocks assert on empty ones, yet its classes take them
+        // (the oversamplers still tidy their state); this chain hands them over as
+        // a release build does.
+        std::optional<test::ExpectFrameworkAssertions> emptyBlock;
+        if (n == 0)
+            emptyBlock.emplace("juce_AudioBlock.h");
 
         const int newIndex = oversamplingIndex();
         if (newIndex != index)

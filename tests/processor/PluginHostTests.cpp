@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 bundles with the framework's hosting classes, as
 // a host would, and checks what they declare and what they do.
 #include "BlockProcessing.h"
+#include "FrameworkAssertions.h"
 #include "OversamplerLatency.h"
 #include "PluginParameters.h"
 #include "TestSignals.h"
@@ -99,6 +100,12 @@ protected:
 
     juce::AudioPluginFormatManager formats;
     juce::AudioPluginFormat* format = nullptr;
+
+    // A VST3 plug-in built on the framework runs a message thread of its own in a
+    // Linux host and asks for restarts (a new latency) from it. The hosting side
+    // asserts that such calls come on its own message thread, and copies with
+    // them all the same.
+    const test::ExpectFrameworkAssertions restartsFromThePluginsThread{"juce_VST3PluginFormat.cpp"};
 };
 } // namespace
 
@@ -260,7 +267,9 @@ TEST_P(HostedPlugin, ProcessesLikeTheInProcessProcessor)
     const auto printed = renderer.readAllProcessOutput();
     ASSERT_TRUE(renderer.waitForProcessToFinish(60000));
     ASSERT_EQ(renderer.getExitCode(), 0u);
-    EXPECT_EQ(plugin.getLatencySamples(), printed.trim().getIntValue());
+    // The last line: a debug build of the framework announces itself first.
+    EXPECT_EQ(plugin.getLatencySamples(),
+              printed.trim().fromLastOccurrenceOf("\n", false, false).getIntValue());
     EXPECT_EQ(plugin.getLatencySamples(), test::oversamplerLatency(1));
 
     juce::MemoryBlock expected;

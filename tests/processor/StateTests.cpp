@@ -1,3 +1,4 @@
+#include "FrameworkAssertions.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -303,7 +304,11 @@ TEST(State, EveryTruncationOfARealBlobIsHandled)
     for (size_t length = 0; length <= blob.getSize(); ++length)
     {
         GuipluginAudioProcessor p;
-        p.setStateInformation(blob.getData(), static_cast<int>(length));
+        {
+            // The framework's tree reader asserts on data cut off mid-property.
+            const test::ExpectFrameworkAssertions cutOff("juce_ValueTree.cpp");
+            p.setStateInformation(blob.getData(), static_cast<int>(length));
+        }
         for (const auto* id : ParameterIds::all)
         {
             auto& parameter = test::parameter(p, id);
