@@ -442,9 +442,12 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     auto dryBlock = juce::dsp::AudioBlock<float>(dryBuffer);
 
     // The framework's gain stages take no empty blocks (hosts send them to pass
-    // parameter changes on); they would change nothing in one.
-    if (numSamples > 0)
-        inputGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
+    // parameter changes on) but skip them when bypassed; they change nothing in
+    // one. A bypass flag rather than a branch around the call: the branch made
+    // the compiled code for full blocks an instruction per frame longer.
+    juce::dsp::ProcessContextReplacing<float> input(mainBlock);
+    input.isBypassed = numSamples == 0;
+    inputGain.process(input);
     const BlockRms inputRms = measureRms(buffer, numSamples);
     runEngineAtFactor(mainBlock, dryBlock, settings, inputRms);
     mixAndOutputGain(mainBlock, dryBlock);
