@@ -1,5 +1,6 @@
 #include "PresetBox.h"
 
+#include "FileEntries.h"
 #include "ProcessorPresetManager.h"
 
 #include <filesystem>
@@ -20,17 +21,8 @@ struct PresetFileOrder
     }
 };
 
-std::filesystem::path pathOf(const juce::File& file)
-{
-    return std::filesystem::path(file.getFullPathName().toStdString());
-}
-
-// Follows links; reads the entry only, so a FIFO is never opened.
-bool isFolder(const juce::File& file)
-{
-    std::error_code error;
-    return std::filesystem::is_directory(pathOf(file), error) && !error;
-}
+using FileEntries::isFolder;
+using FileEntries::pathOf;
 
 std::string realPathOf(const juce::File& file)
 {

@@ -1,5 +1,6 @@
 #include "ProcessorPresetManager.h"
 
+#include "FileEntries.h"
 #include "GuipluginAudioProcessor.h"
 #include "PresetBox.h"
 
@@ -8,18 +9,8 @@
 
 namespace
 {
-std::filesystem::path pathOf(const juce::File& file)
-{
-    return std::filesystem::path(file.getFullPathName().toStdString());
-}
-
-// The type is read from the file system entry, never by opening the file: opening
-// a FIFO for reading blocks until someone writes to it.
-bool isRegularFile(const juce::File& file)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(pathOf(file), error) && !error;
-}
+using FileEntries::isRegularFile;
+using FileEntries::pathOf;
 
 // A hidden name in the target's own folder: the final rename then stays within
 // one file system and so replaces the target in one step, the preset scan never
