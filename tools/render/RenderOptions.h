@@ -15,9 +15,13 @@ struct RenderOptions
     std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value text
     int blockSize = 512;
     double demoSeconds = 8.0;
+    bool listParameters = false; // print the parameters instead of rendering
 
     // Returns the options, or an error message (and no options) for a bad line.
+    // "--help" gives no options and no message.
     static std::pair<std::optional<RenderOptions>, juce::String>
     parse(const juce::StringArray& args);
-    static juce::String usage();
+    // The usage, naming the plug-in and output that the options before "--help"
+    // chose, so that a wrapper that passes its own defaults first shows those.
+    static juce::String usage(const juce::StringArray& args);
 };
