@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -378,6 +380,8 @@ TEST_F(RenderTool, ExplainsBadOptionsAndFilesAndExitsWithAnError)
     ASSERT_TRUE(notAudio.replaceWithText("not audio"));
     const auto outFile = folder.getChildFile("out.wav");
     const auto out = " --out " + quoted(outFile);
+    const auto pipe = folder.getChildFile("pipe.wav");
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
     struct Case
     {
@@ -401,7 +405,9 @@ TEST_F(RenderTool, ExplainsBadOptionsAndFilesAndExitsWithAnError)
         {plugin() + "--seconds 1 --out " + quoted(folder), 1, "it is a folder"},
         {plugin() + "--seconds 1 --out " + quoted(notAudio.getChildFile("x.wav")), 1,
          "cannot write"},
-        {plugin() + "--seconds 1 --out /dev/null", 1, "it is not a regular file"},
+        // Not a regular file (as a device would be): a tool that deleted it to
+        // write its own would, run by root on /dev/null, break the machine.
+        {plugin() + "--seconds 1 --out " + quoted(pipe), 1, "it is not a regular file"},
     };
     for (const auto& c : cases)
     {
@@ -412,4 +418,9 @@ TEST_F(RenderTool, ExplainsBadOptionsAndFilesAndExitsWithAnError)
         EXPECT_FALSE(outFile.exists());
     }
     EXPECT_EQ(notAudio.loadFileAsString(), "not audio");
+    struct stat status
+    {
+    };
+    EXPECT_TRUE(stat(pipe.getFullPathName().toRawUTF8(), &status) == 0 && S_ISFIFO(status.st_mode))
+        << "the pipe was replaced";
 }
