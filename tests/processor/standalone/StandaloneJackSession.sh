@@ -60,11 +60,21 @@ write_settings() {
 XML
 }
 
+# Waits for the Standalone's main window (its title is the plug-in's name). The
+# framework may map and drop windows of its own while it starts, so a window
+# that vanishes while being looked at is looked for again.
 start_standalone() {
     "$standalone" >"$work/standalone-$1.log" 2>&1 &
     app_pid=$!
-    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1) ||
-        fail "$1: the Standalone showed no window"
+    window=""
+    for _ in $(seq 1 300); do
+        kill -0 "$app_pid" 2>/dev/null || fail "$1: the Standalone ended while starting"
+        window=$(xdotool search --all --onlyvisible --pid "$app_pid" --name '^Velmora$' 2>/dev/null |
+            head -n 1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "$1: the Standalone showed no window"
 }
 
 # Asks the window to close and measures how long the program takes to end.
