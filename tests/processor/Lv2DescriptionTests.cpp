@@ -1,6 +1,7 @@
 // Reads the built LV2 bundle the way hosts do (lilv) and checks what they show
-// from it: the plug-in's class, each enumeration's scale points against the
-// processor's own parameters, and the preset's label.
+// from it: the plug-in's class, version and author, each enumeration's scale
+// points, each parameter's type and unit against the processor's own
+// parameters, and the preset's label and the state it applies.
 
 #include "ProcessorTestSupport.h"
 
@@ -8,14 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
 const char* const lv2 = "http://lv2plug.in/ns/lv2core#";
 const char* const rdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 const char* const rdfs = "http://www.w3.org/2000/01/rdf-schema#";
+const char* const atom = "http://lv2plug.in/ns/ext/atom#";
+const char* const units = "http://lv2plug.in/ns/extensions/units#";
 
 struct NodeDeleter
 {
@@ -148,4 +153,117 @@ TEST_F(Lv2Description, ItsPresetHasALabel)
         lilv_world_load_resource(world, preset);
         EXPECT_EQ(text(get(preset, std::string(rdfs) + "label").get()), "Default");
     }
+}
+
+// Hosts show a parameter of type atom:Bool as a switch and one of atom:Int in
+// whole steps, and print the unit next to the value.
+TEST_F(Lv2Description, ParametersCarryTheirTypeAndUnit)
+{
+    const std::map<juce::String, std::string> unitOf = {
+        {"knob2", "coef"}, {"knob3", "hz"}, {"knob5", "hz"},  {"knob6", "db"},
+        {"knob7", "pc"},   {"knob9", "db"}, {"knob10", "db"},
+    };
+    GuipluginAudioProcessor processor;
+    int described = 0;
+
+    const Node writable(uri("http://lv2plug.in/ns/ext/patch#writable"));
+    const Nodes parameters(lilv_plugin_get_value(plugin, writable.get()));
+    ASSERT_NE(parameters, nullptr);
+    LILV_FOREACH(nodes, i, parameters.get())
+    {
+        const auto* parameter = lilv_nodes_get(parameters.get(), i);
+        const auto name = text(get(parameter, std::string(rdfs) + "label").get());
+        SCOPED_TRACE(name);
+        juce::RangedAudioParameter* own = nullptr;
+        for (auto* candidate : processor.getParameters())
+            if (candidate->getName(1024) == juce::String(name))
+                own = dynamic_cast<juce::RangedAudioParameter*>(candidate);
+        ASSERT_NE(own, nullptr) << "no parameter of the processor is named " << name;
+        ++described;
+
+        const auto type = dynamic_cast<juce::AudioParameterBool*>(own) != nullptr     ? "Bool"
+                          : dynamic_cast<juce::AudioParameterChoice*>(own) != nullptr ? "Int"
+                                                                                      : "Float";
+        const Node range = get(parameter, std::string(rdfs) + "range");
+        ASSERT_NE(range, nullptr);
+        EXPECT_EQ(std::string(lilv_node_as_uri(range.get())), std::string(atom) + type);
+
+        const Nodes given = find(parameter, std::string(units) + "unit");
+        const auto expected = unitOf.find(own->getParameterID());
+        if (expected == unitOf.end())
+        {
+            EXPECT_TRUE(given == nullptr || lilv_nodes_size(given.get()) == 0);
+            continue;
+        }
+        ASSERT_NE(given, nullptr);
+        ASSERT_EQ(lilv_nodes_size(given.get()), 1u);
+        EXPECT_EQ(std::string(lilv_node_as_uri(lilv_nodes_get_first(given.get()))),
+                  units + expected->second);
+    }
+    EXPECT_EQ(described, processor.getParameters().size());
+}
+
+// Applying the preset must do what its name says: give the settings of a new
+// instance, whatever the instance held before.
+TEST_F(Lv2Description, TheDefaultPresetHoldsTheStateOfANewInstance)
+{
+    const Node presetClass(uri("http://lv2plug.in/ns/ext/presets#Preset"));
+    const Nodes presets(lilv_plugin_get_related(plugin, presetClass.get()));
+    ASSERT_NE(presets, nullptr);
+    ASSERT_EQ(lilv_nodes_size(presets.get()), 1u);
+    const auto* preset = lilv_nodes_get_first(presets.get());
+    lilv_world_load_resource(world, preset);
+
+    const Node state = get(preset, "http://lv2plug.in/ns/ext/state#state");
+    ASSERT_NE(state, nullptr);
+    const Node held = get(state.get(), "urn:fennicvale:velmora:StateString");
+    ASSERT_NE(held, nullptr) << "the preset holds no state the plug-in restores";
+    ASSERT_TRUE(lilv_node_is_string(held.get()));
+    juce::MemoryBlock blob;
+    ASSERT_TRUE(blob.fromBase64Encoding(lilv_node_as_string(held.get())));
+
+    GuipluginAudioProcessor fresh;
+    EXPECT_TRUE(juce::ValueTree::readFromData(blob.getData(), blob.getSize())
+                    .isEquivalentTo(juce::ValueTree::readFromData(test::stateOf(fresh).getData(),
+                                                                  test::stateOf(fresh).getSize())));
+
+    GuipluginAudioProcessor edited;
+    for (const auto& [id, value] :
+         test::Settings{{"knob6", 20.0f}, {"knob9", -12.0f}, {"drive power", 1.0f}, {"os", 2.0f}})
+        test::set(edited, id, value);
+    edited.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+    for (auto* parameter : edited.getParameters())
+        EXPECT_EQ(parameter->getValue(), parameter->getDefaultValue()) << parameter->getName(1024);
+}
+
+// LV2's rule: an odd minor or micro version, or minor version 0, marks a
+// development build.
+TEST_F(Lv2Description, ItsVersionIsARelease)
+{
+    const auto version = [this](const char* part)
+    {
+        const Node predicate(uri(std::string(lv2) + part));
+        const Nodes values(lilv_plugin_get_value(plugin, predicate.get()));
+        EXPECT_TRUE(values != nullptr && lilv_nodes_size(values.get()) == 1) << part;
+        return values == nullptr ? -1 : lilv_node_as_int(lilv_nodes_get_first(values.get()));
+    };
+    const auto minor = version("minorVersion");
+    const auto micro = version("microVersion");
+    EXPECT_GT(minor, 0);
+    EXPECT_EQ(minor % 2, 0);
+    EXPECT_EQ(micro % 2, 0);
+    // Earlier builds carried 5.0; hosts that find both load the higher.
+    EXPECT_GT(std::make_pair(minor, micro), std::make_pair(5, 0));
+}
+
+// An empty link in the description is the description file itself, which is
+// what hosts then showed as the author's website and email.
+TEST_F(Lv2Description, ItsAuthorHasANameAndNoLinkToTheDescriptionFile)
+{
+    const Node name(lilv_plugin_get_author_name(plugin));
+    EXPECT_EQ(text(name.get()), "Fennic Vale");
+    const Node email(lilv_plugin_get_author_email(plugin));
+    const Node homepage(lilv_plugin_get_author_homepage(plugin));
+    EXPECT_EQ(email, nullptr) << lilv_node_as_string(email.get());
+    EXPECT_EQ(homepage, nullptr) << lilv_node_as_string(homepage.get());
 }
