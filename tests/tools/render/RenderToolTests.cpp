@@ -29,9 +29,12 @@ struct Run
 // under script(1), which gives it one.
 Run runTool(const juce::String& arguments, bool onTerminal = false)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
-    const auto outFile = folder.getNonexistentChildFile("render-out", ".txt");
-    const auto errFile = folder.getNonexistentChildFile("render-err", ".txt");
+    // Random names: test processes run side by side, and a name that is free when
+    // one looks may be taken by another before it writes.
+    const juce::TemporaryFile outTemp(".txt");
+    const juce::TemporaryFile errTemp(".txt");
+    const auto& outFile = outTemp.getFile();
+    const auto& errFile = errTemp.getFile();
     const juce::String tool = juce::String("\"") + VELMORA_RENDER_TOOL + "\" " + arguments;
     const juce::String command = onTerminal ? "script -qec " + tool.quoted('\'') +
                                                   " /dev/null > \"" + outFile.getFullPathName() +
@@ -43,8 +46,6 @@ Run runTool(const juce::String& arguments, bool onTerminal = false)
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = outFile.loadFileAsString();
     run.err = errFile.loadFileAsString();
-    outFile.deleteFile();
-    errFile.deleteFile();
     return run;
 }
 
@@ -153,9 +154,14 @@ class RenderTool : public testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("render-tool-test", "");
-        ASSERT_TRUE(folder.createDirectory());
+        // mkdtemp, not a name that is merely free now: other test processes make
+        // their folders at the same moment.
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("render-tool-test-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = juce::File(pattern);
     }
     void TearDown() override { folder.deleteRecursively(); }
 
