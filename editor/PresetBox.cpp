@@ -3,6 +3,7 @@
 #include "FileEntries.h"
 #include "ProcessorPresetManager.h"
 
+#include <cstring>
 #include <filesystem>
 #include <queue>
 #include <string>
@@ -12,12 +13,25 @@
 namespace
 {
 // Full paths compared ignoring case, each character as its capital, so the
-// order is the same whatever case the files were saved in.
+// order is the same whatever case the files were saved in. The files of one
+// folder share their paths up to their names, so comparing the names alone
+// gives the same order without going over the folder's path every time. It
+// orders positions in a list of the folder's files, so that keeping them sorted
+// moves numbers rather than files.
 struct PresetFileOrder
 {
-    static int compareElements(const juce::File& a, const juce::File& b) noexcept
+    const juce::Array<juce::File>& files;
+
+    int compareElements(int a, int b) const noexcept
     {
-        return a.getFullPathName().compareIgnoreCase(b.getFullPathName());
+        return nameOf(files.getReference(a)).compareIgnoreCase(nameOf(files.getReference(b)));
+    }
+
+    static juce::CharPointer_UTF8 nameOf(const juce::File& file) noexcept
+    {
+        const auto* path = file.getFullPathName().toRawUTF8();
+        const auto* separator = std::strrchr(path, '/');
+        return juce::CharPointer_UTF8(separator != nullptr ? separator + 1 : path);
     }
 };
 
@@ -158,9 +172,13 @@ void PresetBox::planShownFolders(const juce::File& root)
         for (std::filesystem::directory_iterator it(pathOf(route.folder), error), end;
              !error && it != end; it.increment(error))
         {
-            const auto entry = route.folder.getChildFile(it->path().filename().string());
-            if (!isFolder(entry))
+            // The entry knows the type of all but links from reading the folder, so
+            // a folder of presets costs no look at each file.
+            std::error_code typeError;
+            if (!it->is_directory(typeError) || typeError)
                 continue;
+
+            const auto entry = route.folder.getChildFile(it->path().filename().string());
 
             const auto realPath = realPathOf(entry);
             if (realPath.empty() || reached.count(realPath) != 0)
@@ -183,7 +201,8 @@ void PresetBox::addPresetsFromDirectory(juce::PopupMenu& menu, const juce::File&
     }
 
     juce::Array<juce::File> presets;
-    PresetFileOrder order;
+    juce::Array<int> sorted;
+    PresetFileOrder order{presets};
 
     for (const auto& entry :
          juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories,
@@ -193,7 +212,8 @@ void PresetBox::addPresetsFromDirectory(juce::PopupMenu& menu, const juce::File&
 
         if (presetManager.isPresetFile(file))
         {
-            presets.addSorted(order, file);
+            presets.add(file);
+            sorted.addSorted(order, presets.size() - 1);
         }
         else if (shownFolders.count(file.getFullPathName()) != 0 && isFolder(file))
         {
@@ -203,8 +223,9 @@ void PresetBox::addPresetsFromDirectory(juce::PopupMenu& menu, const juce::File&
         }
     }
 
-    for (const auto& preset : presets)
+    for (const auto index : sorted)
     {
+        const auto& preset = presets.getReference(index);
         menu.addItem(nextItemId, preset.getFileNameWithoutExtension(), true, false);
         ++nextItemId;
         presetManager.presetFiles.add(preset);
@@ -277,8 +298,12 @@ void PresetBox::deleteSelectedPreset()
     if (!file.deleteFile())
         return;
 
-    presetModifiedValue = false;
-    currentPresetValue = juce::String();
+    // Heard by this box, each change would rebuild the list; it is rebuilt once,
+    // here.
+    auto& state = presetManager.valueTreeState->state;
+    state.setPropertyExcludingListener(this, presetManager.presetModifiedId, false, nullptr);
+    state.setPropertyExcludingListener(this, presetManager.currentPresetId, juce::String(),
+                                       nullptr);
     refreshPresetList();
     setSelectedItemIndex(-1, juce::sendNotificationSync);
     rememberShownPreset();
