@@ -115,27 +115,83 @@ void PresetBox::refreshPresetList()
 
 void PresetBox::showCurrentPreset()
 {
-    setText(currentPresetValue.toString(), juce::dontSendNotification);
+    showPresetName(currentPresetValue.toString());
 
     if (static_cast<bool>(presetModifiedValue.getValue()))
-        setText(getItemText(getSelectedItemIndex()) + "*", juce::dontSendNotification);
+        showMark();
 
     rememberShownPreset();
 }
 
-void PresetBox::selectPresetFile(const juce::File& file)
+void PresetBox::showPresetName(const juce::String& name)
 {
-    auto& files = presetManager.presetFiles;
-    auto index = files.indexOf(file);
+    // The file this instance loaded or saved, not the first item of its name:
+    // another folder may hold a preset called the same, and a copy made by another
+    // program carries the name of the file it was copied from.
+    const auto known = indexOfFile(presetManager.getCurrentPresetFile());
+    if (known >= 0)
+        setSelectedItemIndex(known, juce::dontSendNotification);
+    else
+        setText(name, juce::dontSendNotification);
+}
 
-    for (int i = 0; index < 0 && i < files.size(); ++i)
-        if (isSameFile(files.getReference(i), file))
-            index = i;
+void PresetBox::showMark()
+{
+    showTextOnly(getItemText(getSelectedItemIndex()) + "*");
+}
 
-    if (index >= 0)
-        setSelectedItemIndex(index, juce::dontSendNotification);
+// The framework's setText selects the first item whose text equals the new one,
+// so "Mark*", the mark on the preset "Mark", would select a preset of that name.
+// A text that must not select anything goes to the box's label instead.
+void PresetBox::showTextOnly(const juce::String& text)
+{
+    setSelectedId(0, juce::dontSendNotification);
 
-    rememberShownPreset();
+    for (auto* child : getChildren())
+        if (auto* textBox = dynamic_cast<juce::Label*>(child))
+            textBox->setText(text, juce::dontSendNotification);
+}
+
+int PresetBox::indexOfFile(const juce::File& file) const
+{
+    if (file == juce::File())
+        return -1;
+
+    const auto& files = presetManager.presetFiles;
+    if (const auto index = files.indexOf(file); index >= 0)
+        return index;
+
+    // Saved through a link, a file is listed under another path.
+    for (int i = 0; i < files.size(); ++i)
+        if (files.getReference(i).getFileName() == file.getFileName() &&
+            isSameFile(files.getReference(i), file))
+            return i;
+
+    return -1;
+}
+
+// The item of the preset in force: the file this instance knows, else the only
+// item of the current name. -1 where the box cannot tell: a known file that is
+// not listed, or a name that several items share and no file known.
+int PresetBox::indexOfCurrentPreset() const
+{
+    const auto known = presetManager.getCurrentPresetFile();
+    if (known != juce::File())
+        return indexOfFile(known);
+
+    const auto name =
+        presetManager.valueTreeState->state.getProperty(presetManager.currentPresetId).toString();
+    const auto& files = presetManager.presetFiles;
+    int found = -1;
+    for (int i = 0; i < files.size(); ++i)
+    {
+        if (files.getReference(i).getFileNameWithoutExtension() != name)
+            continue;
+        if (found >= 0)
+            return -1;
+        found = i;
+    }
+    return found;
 }
 
 void PresetBox::rememberShownPreset()
@@ -149,7 +205,7 @@ void PresetBox::showRememberedPreset()
     if (shownItemId != 0)
         setSelectedId(shownItemId, juce::dontSendNotification);
     else
-        setText(shownText, juce::dontSendNotification);
+        showTextOnly(shownText);
 }
 
 void PresetBox::planShownFolders(const juce::File& root)
@@ -282,20 +338,25 @@ void PresetBox::saveCurrentPreset()
         return;
     }
 
-    // Select the file just written, not the first item of its name: another
-    // folder may hold a preset called the same, and nothing is loaded here.
+    // Shows the file just written, which is now the current one; nothing is
+    // loaded here.
     refreshPresetList();
-    selectPresetFile(saved);
 }
 
 void PresetBox::deleteSelectedPreset()
 {
-    const auto file = presetManager.presetFiles[getSelectedItemIndex()];
+    // Only the preset in force, shown without a mark, and only where the box can
+    // tell which file that is.
+    const auto index = getSelectedItemIndex();
+    if (index < 0 || index != indexOfCurrentPreset())
+        return;
+
+    const auto file = presetManager.presetFiles[index];
     if (!file.existsAsFile())
         return;
 
     // A preset that is still on disk stays the current one.
-    if (!file.deleteFile())
+    if (presetManager.deletePreset(file).failed())
         return;
 
     // Heard by this box, each change would rebuild the list; it is rebuilt once,
@@ -373,10 +434,9 @@ void PresetBox::handlePropertyChange(const juce::Identifier& property)
         // The flag clears when a preset is saved, loaded or deleted, and the
         // state then already is what the name says: nothing is loaded for it.
         if (static_cast<bool>(modified.getValue()))
-            setText(getItemText(getSelectedItemIndex()) + "*", juce::dontSendNotification);
+            showMark();
         else
-            setText(state.getProperty(presetManager.currentPresetId).toString(),
-                    juce::dontSendNotification);
+            showPresetName(state.getProperty(presetManager.currentPresetId).toString());
         rememberShownPreset();
     }
     else if (property == presetManager.currentPresetId)

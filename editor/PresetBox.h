@@ -32,7 +32,11 @@ private:
     void handlePropertyChange(const juce::Identifier& property);
     void handleStateReplaced();
     void showCurrentPreset();
-    void selectPresetFile(const juce::File& file);
+    void showPresetName(const juce::String& name);
+    void showMark();
+    void showTextOnly(const juce::String& text);
+    int indexOfFile(const juce::File& file) const;
+    int indexOfCurrentPreset() const;
     void rememberShownPreset();
     void showRememberedPreset();
     void planShownFolders(const juce::File& root);

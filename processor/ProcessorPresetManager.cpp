@@ -4,6 +4,8 @@
 #include "GuipluginAudioProcessor.h"
 #include "PresetBox.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -107,6 +109,10 @@ ProcessorPresetManager::ProcessorPresetManager(GuipluginAudioProcessor& owner,
     valueTreeState->state.setProperty(presetModifiedId, false, nullptr);
 
     createDefaultPreset();
+
+    // The name "Default" above is set whether or not that file was written now:
+    // it does not tell which file, of several so named, the state came from.
+    currentPresetFile = juce::File();
 }
 
 ProcessorPresetManager::~ProcessorPresetManager() = default;
@@ -150,7 +156,10 @@ juce::File ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listene
     juce::MemoryBlock blob;
     processor->getStateInformation(blob);
     if (writeReplacing(target, blob))
+    {
+        currentPresetFile = target;
         return target;
+    }
 
     // Nothing new is on disk, so the state must not claim that it was saved: the
     // mark is the only sign of the failure the user gets. The name goes back
@@ -202,6 +211,22 @@ bool ProcessorPresetManager::loadPreset(const juce::File& file, PresetBox* box)
     processor->setStateInformation(blob->getData(), static_cast<int>(blob->getSize()));
     const bool replaced = valueTreeState->state != previousState;
 
+    if (replaced)
+    {
+        currentPresetFile = source;
+
+        // The name stored inside may be another file's: a copy made by another
+        // program, or a file renamed since it was saved. Chosen in the box, the
+        // file is the current preset under its own name, as after a save. The box
+        // is loading and does not take these as edits.
+        if (box != nullptr)
+        {
+            auto& state = valueTreeState->state;
+            state.setProperty(currentPresetId, source.getFileNameWithoutExtension(), nullptr);
+            state.setProperty(presetModifiedId, false, nullptr);
+        }
+    }
+
     if (box != nullptr)
         box->bindStateValues();
 
@@ -226,6 +251,29 @@ bool ProcessorPresetManager::savePresetToFile(const juce::File& file)
 bool ProcessorPresetManager::loadPresetFile(const juce::File& file)
 {
     return loadPreset(file, nullptr);
+}
+
+juce::Result ProcessorPresetManager::deletePreset(const juce::File& file)
+{
+    std::error_code error;
+    const bool removed = std::filesystem::remove(pathOf(file), error);
+    if (error)
+        return juce::Result::fail(error.message());
+    if (!removed)
+        return juce::Result::fail(std::strerror(ENOENT));
+
+    if (file == currentPresetFile)
+        currentPresetFile = juce::File();
+    return juce::Result::ok();
+}
+
+juce::File ProcessorPresetManager::getCurrentPresetFile() const
+{
+    const auto name = valueTreeState->state.getProperty(currentPresetId).toString();
+    if (currentPresetFile == juce::File() ||
+        name != currentPresetFile.getFileNameWithoutExtension())
+        return {};
+    return currentPresetFile;
 }
 
 bool ProcessorPresetManager::isPresetFile(const juce::File& file) const

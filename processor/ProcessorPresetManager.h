@@ -38,11 +38,22 @@ public:
 
     // A file that does not exist asks the user. The box, when given, is re-bound
     // to the tree in place afterwards. Returns whether the file's state replaced
-    // the processor's; when it did not, the state is untouched.
+    // the processor's; when it did not, the state is untouched. A load through the
+    // box names the state after the file, as a save does.
     bool loadPreset(const juce::File& file, PresetBox* box);
     void loadPresetAt(int index, PresetBox* box);
     bool savePresetToFile(const juce::File& file);
     bool loadPresetFile(const juce::File& file);
+
+    // Removes a preset file (a link itself, not what it leads to); the result
+    // carries the system's reason when it could not.
+    juce::Result deletePreset(const juce::File& file);
+
+    // The file of the current preset, as far as this instance knows: the one it
+    // last loaded or saved, for as long as the state bears that file's name (so
+    // also across a reopened window and a host's save and restore). Empty when it
+    // does not know; a name alone does not tell which of several files it was.
+    juce::File getCurrentPresetFile() const;
 
     // Whether the file (after links) is a regular file with the preset extension:
     // only such files are listed and read.
@@ -66,4 +77,5 @@ private:
                                const std::optional<juce::var>& previousValue);
 
     std::unique_ptr<PresetFileDialogs> fileDialogs = std::make_unique<NativePresetFileDialogs>();
+    juce::File currentPresetFile;
 };
