@@ -131,9 +131,7 @@ juce::File ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listene
 
     if (target == juce::File())
     {
-        target = fileDialogs->chooseFileToSave(
-            presetDirectory.getNonexistentChildFile("New Preset", presetExtension, true),
-            "*" + presetExtension);
+        target = askForFileToSave();
 
         // A cancelled dialog changes nothing: no name, no flag, no file.
         if (target == juce::File())
@@ -167,6 +165,27 @@ juce::File ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listene
     restorePresetProperty(listenerToExclude, currentPresetId, previousName);
     restorePresetProperty(listenerToExclude, presetModifiedId, previousFlag);
     return {};
+}
+
+juce::File ProcessorPresetManager::askForFileToSave()
+{
+    auto suggestion = presetDirectory.getNonexistentChildFile("New Preset", presetExtension, true);
+
+    for (;;)
+    {
+        auto chosen = fileDialogs->chooseFileToSave(suggestion, "*" + presetExtension);
+        if (chosen == juce::File() || chosen.hasFileExtension(presetExtension))
+            return chosen;
+
+        // Only files with the extension are presets, and the dialog does not add
+        // it. It asked about the name as typed, so the file that will be written
+        // is asked about here, as the dialog would; a no goes back to the dialog.
+        chosen = chosen.getSiblingFile(chosen.getFileName() + presetExtension);
+        if (!chosen.exists() || fileDialogs->confirmOverwrite(chosen))
+            return chosen;
+
+        suggestion = chosen;
+    }
 }
 
 void ProcessorPresetManager::setPresetProperty(juce::ValueTree::Listener* listenerToExclude,

@@ -30,8 +30,9 @@ public:
 
     void createDefaultPreset();
 
-    // An empty file asks the user. The listener, when given, is not told about
-    // the two preset properties that a save sets. Returns the file written, or an
+    // An empty file asks the user; a name chosen there without the preset
+    // extension gets it. The listener, when given, is not told about the two
+    // preset properties that a save sets. Returns the file written, or an
     // empty File when nothing was (dialog cancelled, write failed); in that case
     // the state, its two preset properties and the files on disk are as before.
     juce::File savePreset(juce::ValueTree::Listener* listenerToExclude, const juce::File& file);
@@ -70,6 +71,7 @@ public:
     const juce::String presetExtension;
 
 private:
+    juce::File askForFileToSave();
     void setPresetProperty(juce::ValueTree::Listener* listenerToExclude,
                            const juce::Identifier& property, const juce::var& value);
     void restorePresetProperty(juce::ValueTree::Listener* listenerToExclude,

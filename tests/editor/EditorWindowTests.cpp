@@ -14,6 +14,7 @@ struct CancellingDialogs : PresetFileDialogs
 {
     juce::File chooseFileToSave(const juce::File&, const juce::String&) override { return {}; }
     juce::File chooseFileToOpen(const juce::File&, const juce::String&) override { return {}; }
+    bool confirmOverwrite(const juce::File&) override { return false; }
 };
 
 std::vector<juce::Component*> menuItems(juce::Component& menu)
