@@ -328,12 +328,14 @@ void PresetBox::loadSelectedPreset()
 
 void PresetBox::saveCurrentPreset()
 {
-    const auto saved = presetManager.savePreset(this, juce::File());
+    const auto outcome = presetManager.savePreset(this, juce::File());
 
     // A cancelled or failed save left the state and its name as they were, and a
     // preset that is not on disk keeps its mark.
-    if (saved == juce::File())
+    if (!outcome.saved())
     {
+        if (outcome.result.failed())
+            reportFailure({Failure::Action::save, outcome.file, outcome.result.getErrorMessage()});
         showRememberedPreset();
         return;
     }
@@ -356,8 +358,12 @@ void PresetBox::deleteSelectedPreset()
         return;
 
     // A preset that is still on disk stays the current one.
-    if (presetManager.deletePreset(file).failed())
+    const auto removed = presetManager.deletePreset(file);
+    if (removed.failed())
+    {
+        reportFailure({Failure::Action::remove, file, removed.getErrorMessage()});
         return;
+    }
 
     // Heard by this box, each change would rebuild the list; it is rebuilt once,
     // here.
@@ -393,6 +399,24 @@ void PresetBox::selectNextPreset()
         return;
 
     stepTo((getSelectedItemIndex() + 1) % count, 1);
+}
+
+void PresetBox::setFailureReporter(std::function<void(const Failure&)> reporter)
+{
+    reportFailure = std::move(reporter);
+}
+
+void PresetBox::showFailureAlert(const Failure& failure)
+{
+    const auto title = failure.action == Failure::Action::save ? "The preset could not be saved"
+                                                               : "The preset could not be deleted";
+    juce::AlertWindow::showAsync(
+        juce::MessageBoxOptions()
+            .withIconType(juce::MessageBoxIconType::WarningIcon)
+            .withTitle(title)
+            .withMessage(failure.file.getFullPathName() + "\n\n" + failure.reason)
+            .withButton("OK"),
+        std::function<void(int)>());
 }
 
 bool PresetBox::deleteFileIfExists(const juce::File& file)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <set>
 
 class ProcessorPresetManager;
@@ -27,6 +28,24 @@ public:
 
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected(juce::ValueTree& tree) override;
+
+    // A save or delete that failed: the file it was about and the system's reason.
+    struct Failure
+    {
+        enum class Action
+        {
+            save,
+            remove
+        };
+
+        Action action;
+        juce::File file;
+        juce::String reason;
+    };
+
+    // How the box tells the user; by default the framework's asynchronous alert.
+    void setFailureReporter(std::function<void(const Failure&)> reporter);
+    static void showFailureAlert(const Failure& failure);
 
 private:
     void handlePropertyChange(const juce::Identifier& property);
@@ -63,6 +82,8 @@ private:
     // preset that cannot be loaded is stepped over instead of stopping them.
     int steppedIndex = -1;
     int stepDirection = 0;
+
+    std::function<void(const Failure&)> reportFailure = showFailureAlert;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBox)
 };

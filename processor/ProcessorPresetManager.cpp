@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 using FileEntries::isRegularFile;
@@ -32,34 +35,59 @@ juce::File temporaryFileBeside(const juce::File& target)
     }
 }
 
-// Writes beside the target first and swaps it in only once every byte is on
-// disk, so a failed write never costs the user the preset it was replacing.
-bool writeReplacing(const juce::File& target, const juce::MemoryBlock& blob)
+juce::Result failureFromErrno()
 {
-    const auto temporary = temporaryFileBeside(target);
-    bool written = false;
+    return juce::Result::fail(std::strerror(errno));
+}
+
+// Writes every byte or says why not. The framework's stream takes a short write
+// (a disk that fills up) as done; writing on after one gets the system's reason.
+juce::Result writeNewFile(const juce::File& file, const juce::MemoryBlock& blob)
+{
+    const int fd =
+        ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return failureFromErrno();
+
+    auto result = juce::Result::ok();
+    const auto* bytes = static_cast<const char*>(blob.getData());
+    for (size_t left = blob.getSize(); left > 0 && result.wasOk();)
     {
-        juce::FileOutputStream out(temporary, 16384);
-        if (out.openedOk() && out.write(blob.getData(), blob.getSize()))
+        const auto written = ::write(fd, bytes, left);
+        if (written < 0 && errno != EINTR)
+            result = failureFromErrno();
+        else if (written > 0)
         {
-            out.flush();
-            written = out.getStatus().wasOk();
+            bytes += written;
+            left -= static_cast<size_t>(written);
         }
     }
 
-    // A full disk can cut a write short without reporting an error.
-    written = written && temporary.getSize() == static_cast<juce::int64>(blob.getSize());
+    if (result.wasOk() && ::fsync(fd) != 0)
+        result = failureFromErrno();
+    if (::close(fd) != 0 && result.wasOk())
+        result = failureFromErrno();
+    return result;
+}
 
-    if (written)
+// Writes beside the target first and swaps it in only once every byte is on
+// disk, so a failed write never costs the user the preset it was replacing.
+juce::Result writeReplacing(const juce::File& target, const juce::MemoryBlock& blob)
+{
+    const auto temporary = temporaryFileBeside(target);
+    auto result = writeNewFile(temporary, blob);
+
+    if (result.wasOk())
     {
         std::error_code error;
         std::filesystem::rename(pathOf(temporary), pathOf(target), error);
         if (!error)
-            return true;
+            return result;
+        result = juce::Result::fail(error.message());
     }
 
     temporary.deleteFile();
-    return false;
+    return result;
 }
 
 std::optional<juce::var> propertyOf(const juce::ValueTree& tree, const juce::Identifier& property)
@@ -124,9 +152,15 @@ void ProcessorPresetManager::createDefaultPreset()
         savePreset(nullptr, defaultFile);
 }
 
-juce::File ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listenerToExclude,
-                                              const juce::File& file)
+ProcessorPresetManager::SaveOutcome
+ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listenerToExclude,
+                                   const juce::File& file)
 {
+    // The folder may have been removed since construction; a save makes it again,
+    // before the dialog, so that the dialog can start there.
+    if (!presetDirectory.exists())
+        presetDirectory.createDirectory();
+
     auto target = file;
 
     if (target == juce::File())
@@ -136,6 +170,13 @@ juce::File ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listene
         // A cancelled dialog changes nothing: no name, no flag, no file.
         if (target == juce::File())
             return {};
+    }
+
+    if (target.isAChildOf(presetDirectory))
+    {
+        const auto folderMade = target.getParentDirectory().createDirectory();
+        if (folderMade.failed())
+            return {target, folderMade};
     }
 
     // Parameter edits still on their way into the tree arrive now, so that the
@@ -153,18 +194,19 @@ juce::File ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listene
 
     juce::MemoryBlock blob;
     processor->getStateInformation(blob);
-    if (writeReplacing(target, blob))
+    const auto written = writeReplacing(target, blob);
+    if (written.wasOk())
     {
         currentPresetFile = target;
-        return target;
+        return {target, written};
     }
 
-    // Nothing new is on disk, so the state must not claim that it was saved: the
-    // mark is the only sign of the failure the user gets. The name goes back
-    // first, since a listener clears the flag when the name changes.
+    // Nothing new is on disk, so the state must not claim that it was saved. The
+    // name goes back first, since a listener clears the flag when the name
+    // changes.
     restorePresetProperty(listenerToExclude, currentPresetId, previousName);
     restorePresetProperty(listenerToExclude, presetModifiedId, previousFlag);
-    return {};
+    return {target, written};
 }
 
 juce::File ProcessorPresetManager::askForFileToSave()
@@ -264,7 +306,7 @@ void ProcessorPresetManager::loadPresetAt(int index, PresetBox* box)
 
 bool ProcessorPresetManager::savePresetToFile(const juce::File& file)
 {
-    return savePreset(nullptr, file) != juce::File();
+    return savePreset(nullptr, file).saved();
 }
 
 bool ProcessorPresetManager::loadPresetFile(const juce::File& file)

@@ -30,12 +30,22 @@ public:
 
     void createDefaultPreset();
 
+    // What a save did. `file` is the file written, or the one that could not be
+    // written, with the system's reason in `result`; it is empty when the user
+    // cancelled.
+    struct SaveOutcome
+    {
+        juce::File file;
+        juce::Result result = juce::Result::ok();
+
+        bool saved() const { return file != juce::File() && result.wasOk(); }
+    };
+
     // An empty file asks the user; a name chosen there without the preset
     // extension gets it. The listener, when given, is not told about the two
-    // preset properties that a save sets. Returns the file written, or an
-    // empty File when nothing was (dialog cancelled, write failed); in that case
-    // the state, its two preset properties and the files on disk are as before.
-    juce::File savePreset(juce::ValueTree::Listener* listenerToExclude, const juce::File& file);
+    // preset properties that a save sets. When nothing was written the state, its
+    // two preset properties and the files on disk are as before.
+    SaveOutcome savePreset(juce::ValueTree::Listener* listenerToExclude, const juce::File& file);
 
     // A file that does not exist asks the user. The box, when given, is re-bound
     // to the tree in place afterwards. Returns whether the file's state replaced

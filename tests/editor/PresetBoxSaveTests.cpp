@@ -15,7 +15,11 @@ protected:
         openBox();
     }
 
-    void openBox() { box = std::make_unique<PresetBox>(manager()); }
+    void openBox()
+    {
+        box = std::make_unique<PresetBox>(manager());
+        box->setFailureReporter([this](const PresetBox::Failure& f) { failures.push_back(f); });
+    }
 
     void TearDown() override
     {
@@ -31,6 +35,7 @@ protected:
     }
 
     std::unique_ptr<PresetBox> box;
+    std::vector<PresetBox::Failure> failures;
 };
 
 // The framework's dialog on Linux returns the name as typed; the preset gets the
@@ -70,6 +75,7 @@ TEST_F(PresetBoxSaveTest, ANameTypedWithoutTheExtensionGetsIt)
         EXPECT_EQ(currentName(), c.item);
         EXPECT_TRUE(dialogLog->overwriteQuestions.empty());
     }
+    EXPECT_TRUE(failures.empty());
 }
 
 // The dialog asks before it replaces a file of the name typed; the file written
@@ -103,6 +109,46 @@ TEST_F(PresetBoxSaveTest, ReplacingAPresetByANameTypedWithoutTheExtensionAsksFir
     // Typed with the extension, the dialog itself has asked.
     saveAnswering(alpha);
     EXPECT_EQ(dialogLog->overwriteQuestions.size(), 2u);
+    EXPECT_TRUE(failures.empty());
 }
 
+// The preset folder is removed while the window is open: a save makes it again,
+// before the dialog opens in it.
+TEST_F(PresetBoxSaveTest, ASaveRecreatesTheRemovedPresetFolder)
+{
+    ASSERT_TRUE(presetFolder().deleteRecursively());
+    test::set(*processor, ParameterIds::knob6, 5.0f);
+    flushParametersToTree(*processor);
+
+    // Looks at the folder when the dialog opens.
+    struct Dialogs : PresetFileDialogs
+    {
+        juce::File chooseFileToSave(const juce::File& initialFile, const juce::String&) override
+        {
+            suggested = initialFile;
+            folderExisted = initialFile.getParentDirectory().isDirectory();
+            return answer;
+        }
+        juce::File chooseFileToOpen(const juce::File&, const juce::String&) override { return {}; }
+        bool confirmOverwrite(const juce::File&) override { return false; }
+
+        juce::File answer, suggested;
+        bool folderExisted = false;
+    };
+    auto dialogs = std::make_unique<Dialogs>();
+    auto& asked = *dialogs;
+    manager().setFileDialogs(std::move(dialogs));
+
+    const auto fresh = presetFolder().getChildFile("Fresh.zvp");
+    asked.answer = fresh;
+    box->saveCurrentPreset();
+    pumpMessages();
+
+    EXPECT_TRUE(asked.folderExisted);
+    EXPECT_EQ(asked.suggested, presetFolder().getChildFile("New Preset.zvp"));
+    EXPECT_FLOAT_EQ(thresholdIn(fresh), 5.0f);
+    EXPECT_EQ(box->getText(), "Fresh");
+    EXPECT_FALSE(modifiedFlag());
+    EXPECT_TRUE(failures.empty());
+}
 } // namespace
