@@ -3,6 +3,7 @@
 #include "FileEntries.h"
 #include "ProcessorPresetManager.h"
 
+#include <cstring>
 #include <filesystem>
 #include <queue>
 #include <string>
@@ -12,12 +13,25 @@
 namespace
 {
 // Full paths compared ignoring case, each character as its capital, so the
-// order is the same whatever case the files were saved in.
+// order is the same whatever case the files were saved in. The files of one
+// folder share their paths up to their names, so comparing the names alone
+// gives the same order without going over the folder's path every time. It
+// orders positions in a list of the folder's files, so that keeping them sorted
+// moves numbers rather than files.
 struct PresetFileOrder
 {
-    static int compareElements(const juce::File& a, const juce::File& b) noexcept
+    const juce::Array<juce::File>& files;
+
+    int compareElements(int a, int b) const noexcept
     {
-        return a.getFullPathName().compareIgnoreCase(b.getFullPathName());
+        return nameOf(files.getReference(a)).compareIgnoreCase(nameOf(files.getReference(b)));
+    }
+
+    static juce::CharPointer_UTF8 nameOf(const juce::File& file) noexcept
+    {
+        const auto* path = file.getFullPathName().toRawUTF8();
+        const auto* separator = std::strrchr(path, '/');
+        return juce::CharPointer_UTF8(separator != nullptr ? separator + 1 : path);
     }
 };
 
@@ -101,27 +115,83 @@ void PresetBox::refreshPresetList()
 
 void PresetBox::showCurrentPreset()
 {
-    setText(currentPresetValue.toString(), juce::dontSendNotification);
+    showPresetName(currentPresetValue.toString());
 
     if (static_cast<bool>(presetModifiedValue.getValue()))
-        setText(getItemText(getSelectedItemIndex()) + "*", juce::dontSendNotification);
+        showMark();
 
     rememberShownPreset();
 }
 
-void PresetBox::selectPresetFile(const juce::File& file)
+void PresetBox::showPresetName(const juce::String& name)
 {
-    auto& files = presetManager.presetFiles;
-    auto index = files.indexOf(file);
+    // The file this instance loaded or saved, not the first item of its name:
+    // another folder may hold a preset called the same, and a copy made by another
+    // program carries the name of the file it was copied from.
+    const auto known = indexOfFile(presetManager.getCurrentPresetFile());
+    if (known >= 0)
+        setSelectedItemIndex(known, juce::dontSendNotification);
+    else
+        setText(name, juce::dontSendNotification);
+}
 
-    for (int i = 0; index < 0 && i < files.size(); ++i)
-        if (isSameFile(files.getReference(i), file))
-            index = i;
+void PresetBox::showMark()
+{
+    showTextOnly(getItemText(getSelectedItemIndex()) + "*");
+}
 
-    if (index >= 0)
-        setSelectedItemIndex(index, juce::dontSendNotification);
+// The framework's setText selects the first item whose text equals the new one,
+// so "Mark*", the mark on the preset "Mark", would select a preset of that name.
+// A text that must not select anything goes to the box's label instead.
+void PresetBox::showTextOnly(const juce::String& text)
+{
+    setSelectedId(0, juce::dontSendNotification);
 
-    rememberShownPreset();
+    for (auto* child : getChildren())
+        if (auto* textBox = dynamic_cast<juce::Label*>(child))
+            textBox->setText(text, juce::dontSendNotification);
+}
+
+int PresetBox::indexOfFile(const juce::File& file) const
+{
+    if (file == juce::File())
+        return -1;
+
+    const auto& files = presetManager.presetFiles;
+    if (const auto index = files.indexOf(file); index >= 0)
+        return index;
+
+    // Saved through a link, a file is listed under another path.
+    for (int i = 0; i < files.size(); ++i)
+        if (files.getReference(i).getFileName() == file.getFileName() &&
+            isSameFile(files.getReference(i), file))
+            return i;
+
+    return -1;
+}
+
+// The item of the preset in force: the file this instance knows, else the only
+// item of the current name. -1 where the box cannot tell: a known file that is
+// not listed, or a name that several items share and no file known.
+int PresetBox::indexOfCurrentPreset() const
+{
+    const auto known = presetManager.getCurrentPresetFile();
+    if (known != juce::File())
+        return indexOfFile(known);
+
+    const auto name =
+        presetManager.valueTreeState->state.getProperty(presetManager.currentPresetId).toString();
+    const auto& files = presetManager.presetFiles;
+    int found = -1;
+    for (int i = 0; i < files.size(); ++i)
+    {
+        if (files.getReference(i).getFileNameWithoutExtension() != name)
+            continue;
+        if (found >= 0)
+            return -1;
+        found = i;
+    }
+    return found;
 }
 
 void PresetBox::rememberShownPreset()
@@ -135,7 +205,7 @@ void PresetBox::showRememberedPreset()
     if (shownItemId != 0)
         setSelectedId(shownItemId, juce::dontSendNotification);
     else
-        setText(shownText, juce::dontSendNotification);
+        showTextOnly(shownText);
 }
 
 void PresetBox::planShownFolders(const juce::File& root)
@@ -158,9 +228,13 @@ void PresetBox::planShownFolders(const juce::File& root)
         for (std::filesystem::directory_iterator it(pathOf(route.folder), error), end;
              !error && it != end; it.increment(error))
         {
-            const auto entry = route.folder.getChildFile(it->path().filename().string());
-            if (!isFolder(entry))
+            // The entry knows the type of all but links from reading the folder, so
+            // a folder of presets costs no look at each file.
+            std::error_code typeError;
+            if (!it->is_directory(typeError) || typeError)
                 continue;
+
+            const auto entry = route.folder.getChildFile(it->path().filename().string());
 
             const auto realPath = realPathOf(entry);
             if (realPath.empty() || reached.count(realPath) != 0)
@@ -183,7 +257,8 @@ void PresetBox::addPresetsFromDirectory(juce::PopupMenu& menu, const juce::File&
     }
 
     juce::Array<juce::File> presets;
-    PresetFileOrder order;
+    juce::Array<int> sorted;
+    PresetFileOrder order{presets};
 
     for (const auto& entry :
          juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories,
@@ -193,7 +268,8 @@ void PresetBox::addPresetsFromDirectory(juce::PopupMenu& menu, const juce::File&
 
         if (presetManager.isPresetFile(file))
         {
-            presets.addSorted(order, file);
+            presets.add(file);
+            sorted.addSorted(order, presets.size() - 1);
         }
         else if (shownFolders.count(file.getFullPathName()) != 0 && isFolder(file))
         {
@@ -203,8 +279,9 @@ void PresetBox::addPresetsFromDirectory(juce::PopupMenu& menu, const juce::File&
         }
     }
 
-    for (const auto& preset : presets)
+    for (const auto index : sorted)
     {
+        const auto& preset = presets.getReference(index);
         menu.addItem(nextItemId, preset.getFileNameWithoutExtension(), true, false);
         ++nextItemId;
         presetManager.presetFiles.add(preset);
@@ -251,34 +328,49 @@ void PresetBox::loadSelectedPreset()
 
 void PresetBox::saveCurrentPreset()
 {
-    const auto saved = presetManager.savePreset(this, juce::File());
+    const auto outcome = presetManager.savePreset(this, juce::File());
 
     // A cancelled or failed save left the state and its name as they were, and a
     // preset that is not on disk keeps its mark.
-    if (saved == juce::File())
+    if (!outcome.saved())
     {
+        if (outcome.result.failed())
+            reportFailure({Failure::Action::save, outcome.file, outcome.result.getErrorMessage()});
         showRememberedPreset();
         return;
     }
 
-    // Select the file just written, not the first item of its name: another
-    // folder may hold a preset called the same, and nothing is loaded here.
+    // Shows the file just written, which is now the current one; nothing is
+    // loaded here.
     refreshPresetList();
-    selectPresetFile(saved);
 }
 
 void PresetBox::deleteSelectedPreset()
 {
-    const auto file = presetManager.presetFiles[getSelectedItemIndex()];
+    // Only the preset in force, shown without a mark, and only where the box can
+    // tell which file that is.
+    const auto index = getSelectedItemIndex();
+    if (index < 0 || index != indexOfCurrentPreset())
+        return;
+
+    const auto file = presetManager.presetFiles[index];
     if (!file.existsAsFile())
         return;
 
     // A preset that is still on disk stays the current one.
-    if (!file.deleteFile())
+    const auto removed = presetManager.deletePreset(file);
+    if (removed.failed())
+    {
+        reportFailure({Failure::Action::remove, file, removed.getErrorMessage()});
         return;
+    }
 
-    presetModifiedValue = false;
-    currentPresetValue = juce::String();
+    // Heard by this box, each change would rebuild the list; it is rebuilt once,
+    // here.
+    auto& state = presetManager.valueTreeState->state;
+    state.setPropertyExcludingListener(this, presetManager.presetModifiedId, false, nullptr);
+    state.setPropertyExcludingListener(this, presetManager.currentPresetId, juce::String(),
+                                       nullptr);
     refreshPresetList();
     setSelectedItemIndex(-1, juce::sendNotificationSync);
     rememberShownPreset();
@@ -307,6 +399,24 @@ void PresetBox::selectNextPreset()
         return;
 
     stepTo((getSelectedItemIndex() + 1) % count, 1);
+}
+
+void PresetBox::setFailureReporter(std::function<void(const Failure&)> reporter)
+{
+    reportFailure = std::move(reporter);
+}
+
+void PresetBox::showFailureAlert(const Failure& failure)
+{
+    const auto title = failure.action == Failure::Action::save ? "The preset could not be saved"
+                                                               : "The preset could not be deleted";
+    juce::AlertWindow::showAsync(
+        juce::MessageBoxOptions()
+            .withIconType(juce::MessageBoxIconType::WarningIcon)
+            .withTitle(title)
+            .withMessage(failure.file.getFullPathName() + "\n\n" + failure.reason)
+            .withButton("OK"),
+        std::function<void(int)>());
 }
 
 bool PresetBox::deleteFileIfExists(const juce::File& file)
@@ -348,10 +458,9 @@ void PresetBox::handlePropertyChange(const juce::Identifier& property)
         // The flag clears when a preset is saved, loaded or deleted, and the
         // state then already is what the name says: nothing is loaded for it.
         if (static_cast<bool>(modified.getValue()))
-            setText(getItemText(getSelectedItemIndex()) + "*", juce::dontSendNotification);
+            showMark();
         else
-            setText(state.getProperty(presetManager.currentPresetId).toString(),
-                    juce::dontSendNotification);
+            showPresetName(state.getProperty(presetManager.currentPresetId).toString());
         rememberShownPreset();
     }
     else if (property == presetManager.currentPresetId)

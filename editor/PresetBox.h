@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <set>
 
 class ProcessorPresetManager;
@@ -28,11 +29,33 @@ public:
     void valueTreePropertyChanged(juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected(juce::ValueTree& tree) override;
 
+    // A save or delete that failed: the file it was about and the system's reason.
+    struct Failure
+    {
+        enum class Action
+        {
+            save,
+            remove
+        };
+
+        Action action;
+        juce::File file;
+        juce::String reason;
+    };
+
+    // How the box tells the user; by default the framework's asynchronous alert.
+    void setFailureReporter(std::function<void(const Failure&)> reporter);
+    static void showFailureAlert(const Failure& failure);
+
 private:
     void handlePropertyChange(const juce::Identifier& property);
     void handleStateReplaced();
     void showCurrentPreset();
-    void selectPresetFile(const juce::File& file);
+    void showPresetName(const juce::String& name);
+    void showMark();
+    void showTextOnly(const juce::String& text);
+    int indexOfFile(const juce::File& file) const;
+    int indexOfCurrentPreset() const;
     void rememberShownPreset();
     void showRememberedPreset();
     void planShownFolders(const juce::File& root);
@@ -59,6 +82,8 @@ private:
     // preset that cannot be loaded is stepped over instead of stopping them.
     int steppedIndex = -1;
     int stepDirection = 0;
+
+    std::function<void(const Failure&)> reportFailure = showFailureAlert;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBox)
 };

@@ -14,6 +14,9 @@ public:
                                         const juce::String& pattern) = 0;
     virtual juce::File chooseFileToOpen(const juce::File& initialFolder,
                                         const juce::String& pattern) = 0;
+
+    // Whether an existing file may be replaced by the save.
+    virtual bool confirmOverwrite(const juce::File& existingFile) = 0;
 };
 
 // The operating system's own dialogs, run modally.
@@ -32,5 +35,16 @@ public:
     {
         juce::FileChooser chooser("Choose preset...", initialFolder, pattern, true, false, nullptr);
         return chooser.browseForFileToOpen() ? chooser.getResult() : juce::File();
+    }
+
+    // The question the framework's save dialog asks before it replaces a file.
+    bool confirmOverwrite(const juce::File& existingFile) override
+    {
+        return juce::AlertWindow::showOkCancelBox(
+            juce::MessageBoxIconType::WarningIcon, TRANS("File already exists"),
+            TRANS("There's already a file called: FLNM")
+                    .replace("FLNM", existingFile.getFullPathName()) +
+                "\n\n" + TRANS("Are you sure you want to overwrite it?"),
+            TRANS("Overwrite"), TRANS("Cancel"), nullptr, nullptr);
     }
 };

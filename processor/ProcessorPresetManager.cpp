@@ -4,8 +4,13 @@
 #include "GuipluginAudioProcessor.h"
 #include "PresetBox.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -30,34 +35,59 @@ juce::File temporaryFileBeside(const juce::File& target)
     }
 }
 
-// Writes beside the target first and swaps it in only once every byte is on
-// disk, so a failed write never costs the user the preset it was replacing.
-bool writeReplacing(const juce::File& target, const juce::MemoryBlock& blob)
+juce::Result failureFromErrno()
 {
-    const auto temporary = temporaryFileBeside(target);
-    bool written = false;
+    return juce::Result::fail(std::strerror(errno));
+}
+
+// Writes every byte or says why not. The framework's stream takes a short write
+// (a disk that fills up) as done; writing on after one gets the system's reason.
+juce::Result writeNewFile(const juce::File& file, const juce::MemoryBlock& blob)
+{
+    const int fd =
+        ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return failureFromErrno();
+
+    auto result = juce::Result::ok();
+    const auto* bytes = static_cast<const char*>(blob.getData());
+    for (size_t left = blob.getSize(); left > 0 && result.wasOk();)
     {
-        juce::FileOutputStream out(temporary, 16384);
-        if (out.openedOk() && out.write(blob.getData(), blob.getSize()))
+        const auto written = ::write(fd, bytes, left);
+        if (written < 0 && errno != EINTR)
+            result = failureFromErrno();
+        else if (written > 0)
         {
-            out.flush();
-            written = out.getStatus().wasOk();
+            bytes += written;
+            left -= static_cast<size_t>(written);
         }
     }
 
-    // A full disk can cut a write short without reporting an error.
-    written = written && temporary.getSize() == static_cast<juce::int64>(blob.getSize());
+    if (result.wasOk() && ::fsync(fd) != 0)
+        result = failureFromErrno();
+    if (::close(fd) != 0 && result.wasOk())
+        result = failureFromErrno();
+    return result;
+}
 
-    if (written)
+// Writes beside the target first and swaps it in only once every byte is on
+// disk, so a failed write never costs the user the preset it was replacing.
+juce::Result writeReplacing(const juce::File& target, const juce::MemoryBlock& blob)
+{
+    const auto temporary = temporaryFileBeside(target);
+    auto result = writeNewFile(temporary, blob);
+
+    if (result.wasOk())
     {
         std::error_code error;
         std::filesystem::rename(pathOf(temporary), pathOf(target), error);
         if (!error)
-            return true;
+            return result;
+        result = juce::Result::fail(error.message());
     }
 
     temporary.deleteFile();
-    return false;
+    return result;
 }
 
 std::optional<juce::var> propertyOf(const juce::ValueTree& tree, const juce::Identifier& property)
@@ -107,6 +137,10 @@ ProcessorPresetManager::ProcessorPresetManager(GuipluginAudioProcessor& owner,
     valueTreeState->state.setProperty(presetModifiedId, false, nullptr);
 
     createDefaultPreset();
+
+    // The name "Default" above is set whether or not that file was written now:
+    // it does not tell which file, of several so named, the state came from.
+    currentPresetFile = juce::File();
 }
 
 ProcessorPresetManager::~ProcessorPresetManager() = default;
@@ -118,20 +152,31 @@ void ProcessorPresetManager::createDefaultPreset()
         savePreset(nullptr, defaultFile);
 }
 
-juce::File ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listenerToExclude,
-                                              const juce::File& file)
+ProcessorPresetManager::SaveOutcome
+ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listenerToExclude,
+                                   const juce::File& file)
 {
+    // The folder may have been removed since construction; a save makes it again,
+    // before the dialog, so that the dialog can start there.
+    if (!presetDirectory.exists())
+        presetDirectory.createDirectory();
+
     auto target = file;
 
     if (target == juce::File())
     {
-        target = fileDialogs->chooseFileToSave(
-            presetDirectory.getNonexistentChildFile("New Preset", presetExtension, true),
-            "*" + presetExtension);
+        target = askForFileToSave();
 
         // A cancelled dialog changes nothing: no name, no flag, no file.
         if (target == juce::File())
             return {};
+    }
+
+    if (target.isAChildOf(presetDirectory))
+    {
+        const auto folderMade = target.getParentDirectory().createDirectory();
+        if (folderMade.failed())
+            return {target, folderMade};
     }
 
     // Parameter edits still on their way into the tree arrive now, so that the
@@ -149,15 +194,40 @@ juce::File ProcessorPresetManager::savePreset(juce::ValueTree::Listener* listene
 
     juce::MemoryBlock blob;
     processor->getStateInformation(blob);
-    if (writeReplacing(target, blob))
-        return target;
+    const auto written = writeReplacing(target, blob);
+    if (written.wasOk())
+    {
+        currentPresetFile = target;
+        return {target, written};
+    }
 
-    // Nothing new is on disk, so the state must not claim that it was saved: the
-    // mark is the only sign of the failure the user gets. The name goes back
-    // first, since a listener clears the flag when the name changes.
+    // Nothing new is on disk, so the state must not claim that it was saved. The
+    // name goes back first, since a listener clears the flag when the name
+    // changes.
     restorePresetProperty(listenerToExclude, currentPresetId, previousName);
     restorePresetProperty(listenerToExclude, presetModifiedId, previousFlag);
-    return {};
+    return {target, written};
+}
+
+juce::File ProcessorPresetManager::askForFileToSave()
+{
+    auto suggestion = presetDirectory.getNonexistentChildFile("New Preset", presetExtension, true);
+
+    for (;;)
+    {
+        auto chosen = fileDialogs->chooseFileToSave(suggestion, "*" + presetExtension);
+        if (chosen == juce::File() || chosen.hasFileExtension(presetExtension))
+            return chosen;
+
+        // Only files with the extension are presets, and the dialog does not add
+        // it. It asked about the name as typed, so the file that will be written
+        // is asked about here, as the dialog would; a no goes back to the dialog.
+        chosen = chosen.getSiblingFile(chosen.getFileName() + presetExtension);
+        if (!chosen.exists() || fileDialogs->confirmOverwrite(chosen))
+            return chosen;
+
+        suggestion = chosen;
+    }
 }
 
 void ProcessorPresetManager::setPresetProperty(juce::ValueTree::Listener* listenerToExclude,
@@ -202,6 +272,22 @@ bool ProcessorPresetManager::loadPreset(const juce::File& file, PresetBox* box)
     processor->setStateInformation(blob->getData(), static_cast<int>(blob->getSize()));
     const bool replaced = valueTreeState->state != previousState;
 
+    if (replaced)
+    {
+        currentPresetFile = source;
+
+        // The name stored inside may be another file's: a copy made by another
+        // program, or a file renamed since it was saved. Chosen in the box, the
+        // file is the current preset under its own name, as after a save. The box
+        // is loading and does not take these as edits.
+        if (box != nullptr)
+        {
+            auto& state = valueTreeState->state;
+            state.setProperty(currentPresetId, source.getFileNameWithoutExtension(), nullptr);
+            state.setProperty(presetModifiedId, false, nullptr);
+        }
+    }
+
     if (box != nullptr)
         box->bindStateValues();
 
@@ -220,12 +306,35 @@ void ProcessorPresetManager::loadPresetAt(int index, PresetBox* box)
 
 bool ProcessorPresetManager::savePresetToFile(const juce::File& file)
 {
-    return savePreset(nullptr, file) != juce::File();
+    return savePreset(nullptr, file).saved();
 }
 
 bool ProcessorPresetManager::loadPresetFile(const juce::File& file)
 {
     return loadPreset(file, nullptr);
+}
+
+juce::Result ProcessorPresetManager::deletePreset(const juce::File& file)
+{
+    std::error_code error;
+    const bool removed = std::filesystem::remove(pathOf(file), error);
+    if (error)
+        return juce::Result::fail(error.message());
+    if (!removed)
+        return juce::Result::fail(std::strerror(ENOENT));
+
+    if (file == currentPresetFile)
+        currentPresetFile = juce::File();
+    return juce::Result::ok();
+}
+
+juce::File ProcessorPresetManager::getCurrentPresetFile() const
+{
+    const auto name = valueTreeState->state.getProperty(currentPresetId).toString();
+    if (currentPresetFile == juce::File() ||
+        name != currentPresetFile.getFileNameWithoutExtension())
+        return {};
+    return currentPresetFile;
 }
 
 bool ProcessorPresetManager::isPresetFile(const juce::File& file) const

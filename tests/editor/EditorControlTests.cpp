@@ -60,6 +60,7 @@ struct ScriptedDialogs : PresetFileDialogs
         ++opens;
         return {};
     }
+    bool confirmOverwrite(const juce::File&) override { return false; }
     juce::File saveAs;
     int saves = 0, opens = 0;
 };

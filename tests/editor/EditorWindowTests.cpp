@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 using namespace editortest;
 
 namespace
@@ -14,6 +19,7 @@ struct CancellingDialogs : PresetFileDialogs
 {
     juce::File chooseFileToSave(const juce::File&, const juce::String&) override { return {}; }
     juce::File chooseFileToOpen(const juce::File&, const juce::String&) override { return {}; }
+    bool confirmOverwrite(const juce::File&) override { return false; }
 };
 
 std::vector<juce::Component*> menuItems(juce::Component& menu)
@@ -100,6 +106,74 @@ TEST_F(EditorWindow, EmptyHalfOfDeleteLeavesTheClickToThePresetBox)
     box.setSelectedItemIndex(alpha, juce::dontSendNotification);
     ASSERT_TRUE(clickAt(onScreen({46.0f, 16.0f})));
     EXPECT_TRUE(pumpUntil([&] { return !preset.exists(); }));
+}
+
+// A save that fails brings up the framework's alert, which names the file and the
+// system's reason; its button closes it.
+TEST_F(EditorWindow, AFailedSaveShowsAnAlertWithTheFileAndTheReason)
+{
+    auto& manager = processor.getPresetManager();
+    const auto taken = manager.presetDirectory.getChildFile("Taken.zvp");
+    ASSERT_TRUE(taken.createDirectory());
+    struct Answering : CancellingDialogs
+    {
+        juce::File chooseFileToSave(const juce::File&, const juce::String&) override
+        {
+            return answer;
+        }
+        juce::File answer;
+    };
+    auto dialogs = std::make_unique<Answering>();
+    dialogs->answer = taken;
+    manager.setFileDialogs(std::move(dialogs));
+
+    const auto alertShown = []() -> juce::AlertWindow*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*>(desktop.getComponent(i)))
+                if (alert->isShowing())
+                    return alert;
+        return nullptr;
+    };
+    const auto cleanUp = [&]
+    {
+        if (auto* alert = alertShown())
+            alert->exitModalState(0);
+        pump(50);
+        taken.deleteRecursively();
+    };
+    const juce::ScopeGuard<decltype(cleanUp)> cleaningUp{cleanUp};
+
+    show(1.0f);
+    ASSERT_TRUE(clickAt(onScreen({18.0f, 17.0f}))); // Save
+    ASSERT_TRUE(pumpUntil([&] { return alertShown() != nullptr; }));
+    auto* alert = alertShown();
+
+    EXPECT_EQ(alert->getName(), "The preset could not be saved");
+    EXPECT_EQ(alert->getDescription(), "The preset could not be saved. " + taken.getFullPathName() +
+                                           "\n\n" + juce::String(std::strerror(EISDIR)));
+
+    // It is drawn: the text stands out from the alert's background.
+    const auto picture = render(*alert);
+    const auto background = alert->findColour(juce::AlertWindow::backgroundColourId);
+    int inked = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto pixel = picture.getPixelAt(x, y);
+            inked += std::abs(pixel.getBrightness() - background.getBrightness()) > 0.4f ? 1 : 0;
+        }
+    EXPECT_GT(inked, 200);
+
+    juce::Button* ok = nullptr;
+    for (auto* c : alert->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(c);
+            button && button->getButtonText() == "OK")
+            ok = button;
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(clickAt(ok->getScreenBounds().getCentre()));
+    EXPECT_TRUE(pumpUntil([&] { return alertShown() == nullptr; }));
 }
 
 TEST_F(EditorWindow, PushButtonShowsItsPressedHalfWhileHeld)

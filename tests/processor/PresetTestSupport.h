@@ -33,6 +33,9 @@ struct ScriptedDialogs final : PresetFileDialogs
         std::vector<juce::File> saveAnswers, openAnswers;
         std::vector<juce::File> saveInitialFiles, openInitialFolders;
         std::vector<juce::String> patterns;
+        // Replacing a file is refused unless an answer says otherwise.
+        std::vector<bool> overwriteAnswers;
+        std::vector<juce::File> overwriteQuestions;
     };
 
     explicit ScriptedDialogs(std::shared_ptr<Log> l) : log(std::move(l)) {}
@@ -50,6 +53,16 @@ struct ScriptedDialogs final : PresetFileDialogs
         log->openInitialFolders.push_back(initialFolder);
         log->patterns.push_back(pattern);
         return next(log->openAnswers);
+    }
+
+    bool confirmOverwrite(const juce::File& existingFile) override
+    {
+        log->overwriteQuestions.push_back(existingFile);
+        if (log->overwriteAnswers.empty())
+            return false;
+        const bool answer = log->overwriteAnswers.front();
+        log->overwriteAnswers.erase(log->overwriteAnswers.begin());
+        return answer;
     }
 
     static juce::File next(std::vector<juce::File>& answers)
