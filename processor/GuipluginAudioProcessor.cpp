@@ -292,16 +292,19 @@ void GuipluginAudioProcessor::setStateInformation(const void* data, int sizeInBy
 
 void GuipluginAudioProcessor::applyOversamplingIndex(int index, double baseRate)
 {
+    setLatencySamples(latencyOfFactor(index));
     if (index == 0)
-    {
-        setLatencySamples(0);
         compressor.prepare(static_cast<float>(baseRate));
-        return;
-    }
+    else
+        compressor.prepare(static_cast<float>(baseRate * static_cast<double>(1 << index)));
+}
 
-    const auto slot = static_cast<size_t>(index - 1);
-    setLatencySamples(static_cast<int>(oversamplers[slot]->getLatencyInSamples()));
-    compressor.prepare(static_cast<float>(baseRate * static_cast<double>(1 << index)));
+// The whole samples of the factor's oversampling latency; 0 at 1x.
+int GuipluginAudioProcessor::latencyOfFactor(int index) const noexcept
+{
+    if (index == 0)
+        return 0;
+    return static_cast<int>(oversamplers[static_cast<size_t>(index - 1)]->getLatencyInSamples());
 }
 
 void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -312,6 +315,18 @@ void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
 
     currentOversamplingIndex = toOversamplingIndex(oversamplingParameter.read());
     prepareOversamplers(numChannels, maxBlock);
+
+    // A rate that is not finite and positive is no rate: every filter and time
+    // constant designed from it would be nonsense (a negative one boosts the
+    // signal by hundreds of dB). Nothing is prepared from it, and blocks go out
+    // silent until the host prepares again at a real rate.
+    readyToProcess = std::isfinite(sampleRate) && sampleRate > 0.0;
+    if (!readyToProcess)
+    {
+        setLatencySamples(latencyOfFactor(currentOversamplingIndex));
+        return;
+    }
+
     applyOversamplingIndex(currentOversamplingIndex, sampleRate);
 
     const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(maxBlock),
@@ -398,7 +413,7 @@ void GuipluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, numSamples);
 
-    if (oversamplers[0] == nullptr)
+    if (!readyToProcess)
     {
         buffer.clear();
         return;

@@ -117,6 +117,7 @@ private:
     void prepareGains(const juce::dsp::ProcessSpec& spec);
     void prepareFollowers(float sampleRate, int maxBlock);
     void applyOversamplingIndex(int index, double baseRate);
+    int latencyOfFactor(int index) const noexcept;
 
     void processChunk(juce::AudioBuffer<float>& buffer);
     BlockSettings readBlockSettings() noexcept;
@@ -180,6 +181,10 @@ private:
     // copy were prepared for.
     int preparedBlockSize = 0;
     int preparedChannels = 0;
+
+    // Prepared, at a sample rate that is finite and positive; until then every
+    // block goes out silent.
+    bool readyToProcess = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GuipluginAudioProcessor)
 };
