@@ -101,10 +101,11 @@ protected:
     }
 
     // Plays a 1 kHz sine at -6 dBFS through a freshly loaded instance at factor
-    // index `index`, compressed by 18 dB of threshold (so that the processed
-    // signal differs clearly from the input), switched to `nextIndex` where the schedule says, with
-    // the host's bypass (the VST3 bypass parameter, the LV2 "enabled" port) switched as the
-    // schedule says, or never. Gives the output and the latency reported at the end.
+    // index `index` (switched to `nextIndex` where the schedule says), under 18 dB
+    // of threshold so that the processed signal differs clearly from the input.
+    // The host's bypass (the VST3 bypass parameter, the LV2 "enabled" port) is
+    // switched as the schedule says, or never. Gives the output and the latency
+    // reported at the end.
     std::pair<juce::AudioBuffer<float>, int> playBypassSession(const test::BypassSchedule& schedule,
                                                                int index, int nextIndex,
                                                                bool switchBypass)
@@ -353,7 +354,7 @@ TEST_P(HostedPlugin, BypassDelaysByTheLatencyAndCrossfadesAtEachFactor)
         schedule.factorChangeBlock = 140;
 
         const auto [output, latency] = playBypassSession(schedule, index, next, true);
-        const auto [neverBypassed, unused] = playBypassSession(schedule, index, next, false);
+        const auto neverBypassed = playBypassSession(schedule, index, next, false).first;
         ASSERT_EQ(output.getNumSamples(), schedule.length());
         ASSERT_EQ(neverBypassed.getNumSamples(), schedule.length());
         EXPECT_EQ(latency, test::oversamplerLatency(next));
