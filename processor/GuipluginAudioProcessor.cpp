@@ -292,16 +292,19 @@ void GuipluginAudioProcessor::setStateInformation(const void* data, int sizeInBy
 
 void GuipluginAudioProcessor::applyOversamplingIndex(int index, double baseRate)
 {
+    setLatencySamples(latencyOfFactor(index));
     if (index == 0)
-    {
-        setLatencySamples(0);
         compressor.prepare(static_cast<float>(baseRate));
-        return;
-    }
+    else
+        compressor.prepare(static_cast<float>(baseRate * static_cast<double>(1 << index)));
+}
 
-    const auto slot = static_cast<size_t>(index - 1);
-    setLatencySamples(static_cast<int>(oversamplers[slot]->getLatencyInSamples()));
-    compressor.prepare(static_cast<float>(baseRate * static_cast<double>(1 << index)));
+// The whole samples of the factor's oversampling latency; 0 at 1x.
+int GuipluginAudioProcessor::latencyOfFactor(int index) const noexcept
+{
+    if (index == 0)
+        return 0;
+    return static_cast<int>(oversamplers[static_cast<size_t>(index - 1)]->getLatencyInSamples());
 }
 
 void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -312,6 +315,18 @@ void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
 
     currentOversamplingIndex = toOversamplingIndex(oversamplingParameter.read());
     prepareOversamplers(numChannels, maxBlock);
+
+    // A rate that is not finite and positive is no rate: every filter and time
+    // constant designed from it would be nonsense (a negative one boosts the
+    // signal by hundreds of dB). Nothing is prepared from it, and blocks go out
+    // silent until the host prepares again at a real rate.
+    readyToProcess = std::isfinite(sampleRate) && sampleRate > 0.0;
+    if (!readyToProcess)
+    {
+        setLatencySamples(latencyOfFactor(currentOversamplingIndex));
+        return;
+    }
+
     applyOversamplingIndex(currentOversamplingIndex, sampleRate);
 
     const juce::dsp::ProcessSpec spec{sampleRate, static_cast<juce::uint32>(maxBlock),
@@ -320,6 +335,11 @@ void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
     prepareEngineSettings();
     prepareGains(spec);
     prepareFollowers(static_cast<float>(sampleRate), maxBlock);
+
+    int maxLatency = 0;
+    for (int index = 1; index < 4; ++index)
+        maxLatency = std::max(maxLatency, latencyOfFactor(index));
+    bypassCrossfade.prepare(numChannels, maxBlock, maxLatency, sampleRate);
 }
 
 // The oversamplers of every factor and the dry copy, for the largest block.
@@ -392,13 +412,30 @@ void GuipluginAudioProcessor::releaseResources()
 
 void GuipluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processHostBlock(buffer, false);
+}
+
+// The chain keeps running while bypassed, on the same input and with the same
+// settings as if the host had not bypassed: a bypass can then end at any moment
+// into the very signal it would have been without one, envelopes, filters and
+// oversamplers all current, and the fade back is between two steady signals.
+// It costs what processing costs; a host that bypasses to save processing time
+// can deactivate the plug-in instead.
+void GuipluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
+                                                   juce::MidiBuffer&)
+{
+    processHostBlock(buffer, true);
+}
+
+void GuipluginAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed)
+{
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear(ch, 0, numSamples);
 
-    if (oversamplers[0] == nullptr)
+    if (!readyToProcess)
     {
         buffer.clear();
         return;
@@ -406,7 +443,7 @@ void GuipluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
 
     if (numSamples <= preparedBlockSize)
     {
-        processChunk(buffer);
+        processChunkAsHostAsks(buffer, bypassed);
         return;
     }
 
@@ -416,11 +453,33 @@ void GuipluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juc
     {
         juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
                                        start, std::min(preparedBlockSize, numSamples - start));
-        processChunk(piece);
+        processChunkAsHostAsks(piece, bypassed);
     }
 }
 
-void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
+// Active, the chain's output goes out as it is. Bypassed, or while a fade runs,
+// the output is faded toward the input delayed by the latency in force, which
+// the chain sets for the block. Only blocks the host does not bypass show on
+// the meters (the fade back from a bypass among them); while bypassed the
+// meters keep their last values, and the followers behind them keep following
+// so that they read as ever once the bypass ends.
+void GuipluginAudioProcessor::processChunkAsHostAsks(juce::AudioBuffer<float>& buffer,
+                                                     bool bypassed)
+{
+    const int numChannels = std::min(buffer.getNumChannels(), preparedChannels);
+    if (bypassCrossfade.isPlainlyActive(bypassed))
+    {
+        bypassCrossfade.rememberInput(buffer, numChannels);
+        processChunk(buffer, true);
+        return;
+    }
+
+    bypassCrossfade.takeInput(buffer, numChannels);
+    processChunk(buffer, !bypassed);
+    bypassCrossfade.mix(buffer, numChannels, getLatencySamples(), bypassed);
+}
+
+void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, bool publishMeters)
 {
     const int numChannels = std::min(buffer.getNumChannels(), preparedChannels);
     if (numChannels == 0)
@@ -449,7 +508,7 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
     input.isBypassed = numSamples == 0;
     inputGain.process(input);
     const BlockRms inputRms = measureRms(buffer, numSamples);
-    runEngineAtFactor(mainBlock, dryBlock, settings, inputRms);
+    runEngineAtFactor(mainBlock, dryBlock, settings, inputRms, publishMeters);
     mixAndOutputGain(mainBlock, dryBlock);
     recoverIfNotFinite(buffer, numChannels);
 
@@ -458,8 +517,9 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer)
                               stereo ? buffer.getReadPointer(1) : outLeft,
                               static_cast<size_t>(numSamples));
     publishLevels(outputTap, outputLevelsLeft, outputLevelsRight, numSamples > 0,
-                  measureRms(buffer, numSamples));
-    publishGainReduction();
+                  measureRms(buffer, numSamples), publishMeters);
+    if (publishMeters)
+        publishGainReduction();
 }
 
 GuipluginAudioProcessor::BlockSettings GuipluginAudioProcessor::readBlockSettings() noexcept
@@ -545,11 +605,11 @@ void GuipluginAudioProcessor::copyDry(const juce::AudioBuffer<float>& buffer,
 void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
                                                 juce::dsp::AudioBlock<float>& dryBlock,
                                                 const BlockSettings& settings,
-                                                const BlockRms& inputRms)
+                                                const BlockRms& inputRms, bool publishMeters)
 {
     if (settings.oversamplingIndex == 0)
     {
-        runEngine(mainBlock, dryBlock, settings, inputRms);
+        runEngine(mainBlock, dryBlock, settings, inputRms, publishMeters);
         return;
     }
 
@@ -558,7 +618,7 @@ void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& ma
     auto upMain = oversampler.getMainBlock();
 
     // The up-sampled dry signal stays untouched until it is taken down again.
-    runEngine(upMain, oversampler.getDryBlock(), settings, inputRms);
+    runEngine(upMain, oversampler.getDryBlock(), settings, inputRms, publishMeters);
 
     oversampler.processSamplesDown(mainBlock, dryBlock);
 }
@@ -567,7 +627,8 @@ void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& ma
 // the engine reads each frame; the RMS was taken at the host's rate.
 void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
                                         const juce::dsp::AudioBlock<float>& detector,
-                                        const BlockSettings& settings, const BlockRms& inputRms)
+                                        const BlockSettings& settings, const BlockRms& inputRms,
+                                        bool publishMeters)
 {
     const size_t numSamples = main.getNumSamples();
     if (numSamples > 0)
@@ -588,7 +649,8 @@ void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
         *inputTap.peakFollowers[1] = peaks.right;
     }
 
-    publishLevels(inputTap, inputLevelsLeft, inputLevelsRight, numSamples > 0, inputRms);
+    publishLevels(inputTap, inputLevelsLeft, inputLevelsRight, numSamples > 0, inputRms,
+                  publishMeters);
 }
 
 void GuipluginAudioProcessor::mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
@@ -649,15 +711,25 @@ GuipluginAudioProcessor::measureRms(const juce::AudioBuffer<float>& buffer, int 
 }
 
 // Publishes a meter pair: the peak followers' values, when they have stepped
-// through any samples of this block, and the block's RMS into the windows.
+// through any samples of this block, and the block's RMS into the windows. When
+// not publishing, the windows still take the block's RMS.
 //
 // The followers step through every sample; the window reads the meters at its
 // own pace with relaxed loads, in no order with this thread, so any value it can
 // see at a block's end it could equally have seen with a store at every sample.
 // Publishing the last value only thus shows nothing new and costs one store.
 void GuipluginAudioProcessor::publishLevels(LevelTap& tap, MeterLevels& left, MeterLevels& right,
-                                            bool peaksStepped, const BlockRms& rms) noexcept
+                                            bool peaksStepped, const BlockRms& rms,
+                                            bool publish) noexcept
 {
+    if (!publish)
+    {
+        tap.rmsWindows[0].push(rms.left);
+        if (rms.twoChannels)
+            tap.rmsWindows[1].push(rms.right);
+        return;
+    }
+
     if (peaksStepped)
     {
         left.peak.store(tap.peakFollowers[0]->getEnvelope(), std::memory_order_relaxed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BypassCrossfade.h"
 #include "CompressorEngine.h"
 #include "FiniteParameterValue.h"
 #include "FourLaneOversampler.h"
@@ -31,6 +32,11 @@ public:
 
     using juce::AudioProcessor::processBlock;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    // The framework calls this instead of processBlock while the host bypasses
+    // the plug-in (it has no bypass parameter of its own).
+    using juce::AudioProcessor::processBlockBypassed;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -117,17 +123,20 @@ private:
     void prepareGains(const juce::dsp::ProcessSpec& spec);
     void prepareFollowers(float sampleRate, int maxBlock);
     void applyOversamplingIndex(int index, double baseRate);
+    int latencyOfFactor(int index) const noexcept;
 
-    void processChunk(juce::AudioBuffer<float>& buffer);
+    void processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
+    void processChunkAsHostAsks(juce::AudioBuffer<float>& buffer, bool bypassed);
+    void processChunk(juce::AudioBuffer<float>& buffer, bool publishMeters);
     BlockSettings readBlockSettings() noexcept;
     void applyBlockSettings(const BlockSettings& settings);
     void applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz, bool stereo) noexcept;
     void copyDry(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
                            juce::dsp::AudioBlock<float>& dryBlock, const BlockSettings& settings,
-                           const BlockRms& inputRms);
+                           const BlockRms& inputRms, bool publishMeters);
     void runEngine(juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& detector,
-                   const BlockSettings& settings, const BlockRms& inputRms);
+                   const BlockSettings& settings, const BlockRms& inputRms, bool publishMeters);
     void mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
                           juce::dsp::AudioBlock<float>& dryBlock) noexcept;
     void recoverIfNotFinite(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
@@ -135,7 +144,7 @@ private:
     void recoverFromNonFiniteState() noexcept;
     static BlockRms measureRms(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     static void publishLevels(LevelTap& tap, MeterLevels& left, MeterLevels& right,
-                              bool peaksStepped, const BlockRms& rms) noexcept;
+                              bool peaksStepped, const BlockRms& rms, bool publish) noexcept;
     void publishGainReduction() noexcept;
 
     juce::dsp::IIR::Filter<float> lowCutFilterLeft;
@@ -180,6 +189,12 @@ private:
     // copy were prepared for.
     int preparedBlockSize = 0;
     int preparedChannels = 0;
+
+    // Prepared, at a sample rate that is finite and positive; until then every
+    // block goes out silent.
+    bool readyToProcess = false;
+
+    BypassCrossfade bypassCrossfade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GuipluginAudioProcessor)
 };

@@ -80,6 +80,42 @@ TEST(AudioThread, AllocatesNothingWhenTheFactorOrTheSettingsChangeMidStream)
     EXPECT_EQ(total, 0);
 }
 
+// The host's bypass: blocks of every size, up to twice the prepared one, go to
+// the two calls in turns of three, so that toggles fall in and out of fades;
+// the factor changes on the way.
+TEST(AudioThread, AllocatesNothingWhileBypassedOrWhenTheBypassToggles)
+{
+    for (const bool mono : {false, true})
+        for (int index = 0; index < 4; ++index)
+        {
+            SCOPED_TRACE(testing::Message() << (mono ? "mono" : "stereo") << ", index " << index);
+            GuipluginAudioProcessor p;
+            if (mono)
+                test::setMono(p);
+            test::set(p, "os", static_cast<float>(index));
+            test::prepare(p, 48000.0, maxBlock);
+
+            auto signal = test::drumSignal(mono ? 1 : 2, maxBlock * 2, 48000.0);
+            juce::MidiBuffer midi;
+            long total = 0;
+            for (int n = 0; n <= maxBlock * 2; ++n)
+            {
+                if (n == maxBlock)
+                    test::set(p, "os", static_cast<float>((index + 1) % 4));
+                juce::AudioBuffer<float> block(signal.getArrayOfWritePointers(),
+                                               signal.getNumChannels(), 0, n);
+                const bool bypassed = (n / 3) % 2 == 1;
+                AllocationCount counter;
+                if (bypassed)
+                    p.processBlockBypassed(block, midi);
+                else
+                    p.processBlock(block, midi);
+                total += counter.stop();
+            }
+            EXPECT_EQ(total, 0);
+        }
+}
+
 namespace
 {
 float* volatile escapedBlock = nullptr;

@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 bundles with the framework's hosting classes, as
 // a host would, and checks what they declare and what they do.
 #include "BlockProcessing.h"
+#include "BypassSession.h"
 #include "FrameworkAssertions.h"
 #include "OversamplerLatency.h"
 #include "PluginParameters.h"
@@ -23,6 +24,7 @@ const char* const parameterNames[] = {
     "Output Gain",    "Sidechain  on/off", "AutoGain on/off", "CompLimit Switch",
     "OverSampling"};
 
+constexpr int thresholdIndex = 4;
 constexpr int osIndex = 12;
 
 // LV2 hosts list parameters in an order of their own, so ours are found by name.
@@ -96,6 +98,58 @@ protected:
         test::processInBlocks(plugin, signal, blockSize);
         plugin.releaseResources();
         pump(50);
+    }
+
+    // Plays a 1 kHz sine at -6 dBFS through a freshly loaded instance at factor
+    // index `index` (switched to `nextIndex` where the schedule says), under 18 dB
+    // of threshold so that the processed signal differs clearly from the input.
+    // The host's bypass (the VST3 bypass parameter, the LV2 "enabled" port) is
+    // switched as the schedule says, or never. Gives the output and the latency
+    // reported at the end.
+    std::pair<juce::AudioBuffer<float>, int> playBypassSession(const test::BypassSchedule& schedule,
+                                                               int index, int nextIndex,
+                                                               bool switchBypass)
+    {
+        const auto loaded = load();
+        if (loaded.instance == nullptr)
+        {
+            ADD_FAILURE() << "not loaded";
+            return {};
+        }
+        auto& plugin = *loaded.instance;
+        auto* bypass = plugin.getBypassParameter();
+        if (bypass == nullptr)
+        {
+            ADD_FAILURE() << "the host finds no bypass";
+            return {};
+        }
+
+        setNormalised(plugin, osIndex, static_cast<float>(index) / 3.0f);
+        setNormalised(plugin, thresholdIndex, 18.0f / 30.0f);
+        plugin.setRateAndBufferSizeDetails(rate, schedule.blockSize);
+        plugin.prepareToPlay(rate, schedule.blockSize);
+        auto signal = test::sineSignal(2, schedule.length(), rate, 1000.0, -6.0);
+        juce::MidiBuffer midi;
+        bool bypassed = false;
+        test::playWithBypass(
+            signal, schedule,
+            [&](juce::AudioBuffer<float>& block, bool wanted)
+            {
+                wanted = wanted && switchBypass;
+                if (wanted != bypassed)
+                    test::setAsHost(*bypass, wanted ? 1.0f : 0.0f);
+                bypassed = wanted;
+                plugin.processBlock(block, midi);
+            },
+            [&](int block)
+            {
+                if (block == schedule.factorChangeBlock)
+                    setNormalised(plugin, osIndex, static_cast<float>(nextIndex) / 3.0f);
+            });
+        pump(100);
+        const int latency = plugin.getLatencySamples();
+        plugin.releaseResources();
+        return {std::move(signal), latency};
     }
 
     juce::AudioPluginFormatManager formats;
@@ -285,6 +339,35 @@ TEST_P(HostedPlugin, ProcessesLikeTheInProcessProcessor)
                 ++mismatches;
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(signal.getMagnitude(0, signal.getNumSamples()), 0.01f);
+}
+
+// A host that bypasses the plug-in keeps compensating its latency, so the
+// bypassed signal must come out that much later, and a toggle must not click.
+// The factor changes once while bypassed.
+TEST_P(HostedPlugin, BypassDelaysByTheLatencyAndCrossfadesAtEachFactor)
+{
+    for (int index = 0; index < 4; ++index)
+    {
+        const int next = (index + 1) % 4;
+        SCOPED_TRACE(testing::Message() << "os index " << index << ", then " << next);
+        test::BypassSchedule schedule;
+        schedule.factorChangeBlock = 140;
+
+        const auto [output, latency] = playBypassSession(schedule, index, next, true);
+        const auto neverBypassed = playBypassSession(schedule, index, next, false).first;
+        ASSERT_EQ(output.getNumSamples(), schedule.length());
+        ASSERT_EQ(neverBypassed.getNumSamples(), schedule.length());
+        EXPECT_EQ(latency, test::oversamplerLatency(next));
+
+        const auto input = test::sineSignal(2, schedule.length(), rate, 1000.0, -6.0);
+        const auto f =
+            test::examineBypass(input, output, neverBypassed, schedule,
+                                test::oversamplerLatency(index), test::oversamplerLatency(next));
+        EXPECT_EQ(f.delays, f.latencies);
+        for (const double ratio : f.stepRatios)
+            EXPECT_LE(ratio, 1.5) << testing::PrintToString(f.stepRatios);
+        EXPECT_EQ(f.changedSamples, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, testing::Values("VST3", "LV2"),

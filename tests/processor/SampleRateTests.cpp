@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace
 {
 // A 1 kHz sine at -12 dBFS on both channels: below the default threshold, so the
@@ -56,4 +60,56 @@ TEST(SampleRates, EveryRateAndFactorGivesTheLevelOf48kHz)
             const double level = idleSineLevelDb(rate, index);
             EXPECT_NEAR(level, reference, 0.25) << rate << " Hz, os index " << index;
         }
+}
+
+// A host that prepares at a rate that is no rate gets silence, bypassed or not,
+// and a later preparation at a real rate plays as usual. Before, -48 kHz gave a
+// finite signal hundreds of dB above full scale, and the engine came out of it
+// with envelopes that kept the next 48 kHz preparation up to 18 dB too quiet.
+TEST(SampleRates, ARateThatIsNotFiniteAndPositiveGivesSilence)
+{
+    const double unusable[] = {-48000.0,
+                               0.0,
+                               -0.0,
+                               std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()};
+    for (const double badRate : unusable)
+        for (const bool bypassed : {false, true})
+            for (int index = 0; index < 4; ++index)
+            {
+                SCOPED_TRACE(testing::Message() << badRate << " Hz, os index " << index
+                                                << (bypassed ? ", bypassed" : ""));
+                GuipluginAudioProcessor p;
+                test::set(p, "os", static_cast<float>(index));
+                test::prepare(p, badRate, 512);
+
+                auto b = test::sineSignal(2, 48 * 512, 48000.0, 1000.0, -6.0);
+                juce::MidiBuffer midi;
+                for (int start = 0; start < b.getNumSamples(); start += 512)
+                {
+                    juce::AudioBuffer<float> block(b.getArrayOfWritePointers(), 2, start, 512);
+                    if (bypassed)
+                        p.processBlockBypassed(block, midi);
+                    else
+                        p.processBlock(block, midi);
+                }
+                float peak = 0.0f;
+                bool finite = true;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < b.getNumSamples(); ++i)
+                    {
+                        finite = finite && std::isfinite(b.getSample(ch, i));
+                        peak = std::max(peak, std::abs(b.getSample(ch, i)));
+                    }
+                EXPECT_TRUE(finite);
+                EXPECT_EQ(peak, 0.0f) << juce::Decibels::gainToDecibels(peak, -1000.0f) << " dBFS";
+
+                // Prepared again at a real rate, it plays at the usual level.
+                test::prepare(p, 48000.0, 512);
+                auto again = test::sineSignal(2, 28800, 48000.0, 1000.0, -12.0);
+                test::processInBlocks(p, again, 512);
+                const double rms = again.getRMSLevel(0, 14400, 14400);
+                EXPECT_NEAR(juce::Decibels::gainToDecibels(rms), -15.01, 0.25);
+            }
 }

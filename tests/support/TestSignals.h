@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -47,4 +48,19 @@ inline juce::AudioBuffer<float> constantSignal(int numChannels, int numSamples,
     return b;
 }
 
+// A sine of `frequency` Hz with a peak of `peakDb` dBFS, the same on every channel.
+inline juce::AudioBuffer<float> sineSignal(int numChannels, int numSamples, double sampleRate,
+                                           double frequency, double peakDb)
+{
+    juce::AudioBuffer<float> b(numChannels, numSamples);
+    const double amplitude = std::pow(10.0, peakDb / 20.0);
+    const double step = 2.0 * 3.14159265358979323846 * frequency / sampleRate;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = static_cast<float>(amplitude * std::sin(step * i));
+        for (int ch = 0; ch < numChannels; ++ch)
+            b.setSample(ch, i, x);
+    }
+    return b;
+}
 } // namespace test
