@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the processor's state restore, the way hosts, old
 // sessions and preset files do. Nothing may crash, hang or run out of memory; a
 // blob that the parameter state cannot take as a tree must leave the state as it
-// was; whatever is restored must leave every parameter inside its range and
-// still process audio.
+// was, and so must a tree of any other type than this plug-in's; whatever is
+// restored must leave every parameter inside its range and still process audio.
 #include "GuipluginAudioProcessor.h"
 #include "IsolatedHome.h"
 #include "ParameterIds.h"
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.setStateInformation(data, static_cast<int>(size));
 
     const bool takeable = size > 0 && StateBlobGuard::isSafeToParse(data, size) &&
-                          juce::ValueTree::readFromData(data, size).isValid();
+                          juce::ValueTree::readFromData(data, size).hasType("Velmora");
     if (!takeable && test::stateOf(p) != before)
         std::abort();
 
