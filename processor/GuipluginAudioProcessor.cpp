@@ -3,6 +3,7 @@
 #include "GainReductionMeterCurve.h"
 #include "GuipluginAudioProcessorEditor.h"
 #include "ParameterIds.h"
+#include "RestoredParameterEntries.h"
 #include "StateBlobGuard.h"
 
 #include <algorithm>
@@ -274,20 +275,7 @@ void GuipluginAudioProcessor::setStateInformation(const void* data, int sizeInBy
         !StateBlobGuard::hasUsableParameterValues(tree, *valueTreeState))
         return;
 
-    // The parameter state gives a parameter that the new tree lacks an empty child
-    // and with it its default; a blob that says nothing about a parameter leaves
-    // it as it is instead.
-    static const juce::Identifier idProperty("id");
-    static const juce::Identifier valueProperty("value");
-    for (const auto* id : ParameterIds::all)
-    {
-        if (tree.getChildWithProperty(idProperty, id).isValid())
-            continue;
-        juce::ValueTree child("PARAM");
-        child.setProperty(idProperty, id, nullptr);
-        child.setProperty(valueProperty, valueTreeState->getRawParameterValue(id)->load(), nullptr);
-        tree.appendChild(child, nullptr);
-    }
+    RestoredParameterEntries::settle(tree, *valueTreeState);
 
     // The parameter state's timer and the editor work on the tree from the message
     // thread, and a host may restore from a thread of its own (the VST3 and LV2
