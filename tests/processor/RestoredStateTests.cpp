@@ -284,3 +284,37 @@ TEST_F(RestoredStateTest, TreeHoldsWhatTheParametersTookFromMalformedEntries)
                 EXPECT_EQ(test::raw(session, id), test::raw(*p, id)) << id << " in the session";
         }
 }
+
+// Every parameter given values across its range, between its steps and beyond
+// both ends, one restore after the other on the same processor, so that each
+// starts where the last left it: the tree always ends holding what the
+// parameter took.
+TEST_F(RestoredStateTest, TreeHoldsWhatEachParameterTookAcrossItsRange)
+{
+    GuipluginAudioProcessor p;
+    for (const auto* id : ParameterIds::all)
+    {
+        SCOPED_TRACE(id);
+        const auto range = test::parameter(p, id).getNormalisableRange();
+        const auto span = range.end - range.start;
+        for (int i = -20; i <= 320; ++i)
+        {
+            // 300 steps across the range, on and between the parameter's own.
+            const auto value =
+                static_cast<double>(range.start) +
+                static_cast<double>(span) * (static_cast<double>(i) + 0.37 * (i % 2)) / 300.0;
+            juce::ValueTree tree("Velmora");
+            tree.appendChild(parameterEntry(id, value), nullptr);
+            const auto blob = test::blobOf(tree);
+            p.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+
+            const float taken = test::raw(p, id);
+            EXPECT_EQ(static_cast<double>(p.getValueTreeState()
+                                              .state.getChildWithProperty(restoredIdProperty, id)
+                                              .getProperty(restoredValueProperty)),
+                      static_cast<double>(taken))
+                << "given " << value;
+        }
+    }
+    expectTreeHoldsTheParameterValues(p);
+}
