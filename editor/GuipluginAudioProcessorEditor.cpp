@@ -2,6 +2,7 @@
 
 #include "BaseLayout.h"
 #include "ParameterIds.h"
+#include "SettingsFileCheck.h"
 
 #include <BinaryData.h>
 
@@ -138,7 +139,9 @@ GuipluginAudioProcessorEditor::GuipluginAudioProcessorEditor(GuipluginAudioProce
         row.attachment = std::make_unique<ButtonAttachment>(state, row.parameterId, row.button);
     osAttachment = std::make_unique<ComboBoxAttachment>(state, ParameterIds::os, oversamplingBox);
 
-    editorSettings.setStorageParameters(settingsOptions());
+    const auto options = settingsOptions();
+    editorSettings.setStorageParameters(options);
+    settingsFileUsable = SettingsFileCheck::mayOpen(options);
 
     namespace L = BaseLayout;
     getConstrainer()->setFixedAspectRatio(static_cast<double>(L::designWidth) /
@@ -206,7 +209,7 @@ double GuipluginAudioProcessorEditor::scaleFromStoredText(const juce::String& st
 
 juce::PropertiesFile* GuipluginAudioProcessorEditor::settingsFile()
 {
-    return editorSettings.getCommonSettings(true);
+    return settingsFileUsable ? editorSettings.getCommonSettings(true) : nullptr;
 }
 
 void GuipluginAudioProcessorEditor::addKnob(const KnobRow& row)

@@ -132,6 +132,9 @@ private:
     MeterComponent outputMeter;
 
     juce::ApplicationProperties editorSettings;
+    // Set once the files have been looked at; until then, and when they are not
+    // fit to read, the window neither reads nor writes its settings.
+    bool settingsFileUsable = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GuipluginAudioProcessorEditor)
 };

@@ -3,6 +3,7 @@
 #include "GainReductionMeterCurve.h"
 #include "GuipluginAudioProcessorEditor.h"
 #include "ParameterIds.h"
+#include "RestoredParameterEntries.h"
 #include "StateBlobGuard.h"
 
 #include <algorithm>
@@ -22,6 +23,9 @@ constexpr float lowCutQ = 1.0f;
 constexpr float lowCutMinimumHz = 21.0f;
 constexpr int rmsWindowMs = 300;
 constexpr double gainRampSeconds = 0.02;
+
+// The parameter state's tree type: the root of every saved state and preset.
+const char* const stateType = "Velmora";
 
 // The choice parameter's raw value, truncated. The parameter keeps it within
 // 0..3; anything else that might reach it is held to the nearest choice so that it
@@ -106,7 +110,7 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
       lowCutFilterRight(Coefficients::makeHighPass(lowCutDesignRate, lowCutDefaultHz, lowCutQ))
 {
     valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState>(
-        *this, nullptr, juce::Identifier("Velmora"), createParameterLayout());
+        *this, nullptr, juce::Identifier(stateType), createParameterLayout());
 
     // Needs the complete parameter state: it writes the Default preset from it.
     presetManager =
@@ -264,24 +268,14 @@ void GuipluginAudioProcessor::setStateInformation(const void* data, int sizeInBy
     if (!StateBlobGuard::isSafeToParse(data, numBytes))
         return;
 
+    // Text and other plug-ins' states parse as trees too; only this plug-in's own
+    // is taken, and anything else is refused as unreadable data is.
     auto tree = juce::ValueTree::readFromData(data, numBytes);
-    if (!tree.isValid() || !StateBlobGuard::hasUsableParameterValues(tree, *valueTreeState))
+    if (!tree.hasType(stateType) ||
+        !StateBlobGuard::hasUsableParameterValues(tree, *valueTreeState))
         return;
 
-    // The parameter state gives a parameter that the new tree lacks an empty child
-    // and with it its default; a blob that says nothing about a parameter leaves
-    // it as it is instead.
-    static const juce::Identifier idProperty("id");
-    static const juce::Identifier valueProperty("value");
-    for (const auto* id : ParameterIds::all)
-    {
-        if (tree.getChildWithProperty(idProperty, id).isValid())
-            continue;
-        juce::ValueTree child("PARAM");
-        child.setProperty(idProperty, id, nullptr);
-        child.setProperty(valueProperty, valueTreeState->getRawParameterValue(id)->load(), nullptr);
-        tree.appendChild(child, nullptr);
-    }
+    RestoredParameterEntries::settle(tree, *valueTreeState);
 
     // The parameter state's timer and the editor work on the tree from the message
     // thread, and a host may restore from a thread of its own (the VST3 and LV2

@@ -91,6 +91,18 @@ bool writeUnparsable(const juce::File& file)
     return file.replaceWithData(noTypeName, sizeof(noTypeName));
 }
 
+// A tree that parses but is not this plug-in's, with one of its parameter IDs.
+bool writeOtherPluginsState(const juce::File& file)
+{
+    juce::ValueTree entry("PARAM");
+    entry.setProperty("id", ParameterIds::knob6, nullptr);
+    entry.setProperty("value", 27.0, nullptr);
+    juce::ValueTree other("OtherPlugin");
+    other.appendChild(entry, nullptr);
+    const auto blob = test::blobOf(other);
+    return file.replaceWithData(blob.getData(), blob.getSize());
+}
+
 juce::File replacedWith(const juce::File& file, const std::function<bool(const juce::File&)>& make)
 {
     file.deleteFile();
@@ -137,6 +149,14 @@ TEST_F(PresetBoxFailureTest, FailedActionsChangeNothing)
         {"load an empty file", Action::load, Fault::none,
          [](const juce::File&, const juce::File& other)
          { return replacedWith(other, [](auto& f) { return f.create().wasOk(); }); }},
+        {"load a text file", Action::load, Fault::none,
+         [](const juce::File&, const juce::File& other) {
+             return replacedWith(other,
+                                 [](auto& f) { return f.replaceWithText("threshold = 27\n"); });
+         }},
+        {"load another plug-in's state", Action::load, Fault::none,
+         [](const juce::File&, const juce::File& other)
+         { return replacedWith(other, [](auto& f) { return writeOtherPluginsState(f); }); }},
         {"load a file without read permission", Action::load, Fault::permissionBits,
          [](const juce::File&, const juce::File& other)
          {

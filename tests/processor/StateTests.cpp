@@ -135,19 +135,28 @@ TEST(State, IgnoresDataThatIsNoTree)
     EXPECT_EQ(test::stateOf(p), before);
 }
 
-TEST(State, TakesAnyValidTreeAndKeepsWhatItDoesNotMention)
+TEST(State, TakesOnlyItsOwnTreeAndKeepsWhatItDoesNotMention)
 {
     GuipluginAudioProcessor p;
     editAll(p);
     p.getValueTreeState().state.setProperty("Current_Selected_Preset", "Mine", nullptr);
+    const auto before = test::stateOf(p);
 
-    // Another plug-in's tree: no parameter matches, so every value stays, but the
-    // root and its properties are now that tree's.
+    // Another plug-in's tree is refused whole: the root, its properties and every
+    // value stay.
     juce::ValueTree other("SomethingElse");
     other.setProperty("colour", "blue", nullptr);
     restore(p, test::blobOf(other));
     expectEdited(p);
-    EXPECT_EQ(p.getValueTreeState().state.getType().toString(), "SomethingElse");
+    EXPECT_EQ(p.getValueTreeState().state.getType().toString(), "Velmora");
+    EXPECT_EQ(p.getValueTreeState().state.getProperty("Current_Selected_Preset").toString(),
+              "Mine");
+    EXPECT_EQ(test::stateOf(p), before);
+
+    // A tree of its own type without the preset properties leaves the state
+    // without them.
+    restore(p, test::blobOf(juce::ValueTree("Velmora")));
+    expectEdited(p);
     EXPECT_FALSE(p.getValueTreeState().state.hasProperty("Current_Selected_Preset"));
     EXPECT_EQ(p.getValueTreeState().state.getNumChildren(), 13);
 

@@ -64,6 +64,18 @@ int main(int argc, char** argv)
     partial.appendChild(text, nullptr);
     write("partial-tree", test::blobOf(partial));
 
+    // Entries the parameter state reads one way and would keep another: a
+    // parameter given twice, a value far outside its range, a switch between its
+    // two values.
+    auto repeated = p.getValueTreeState().copyState();
+    juce::ValueTree again("PARAM");
+    again.setProperty("id", "knob6", nullptr);
+    again.setProperty("value", 0.0, nullptr);
+    repeated.appendChild(again, nullptr);
+    repeated.getChildWithProperty("id", "knob7").setProperty("value", 1.0e9, nullptr);
+    repeated.getChildWithProperty("id", "comp power").setProperty("value", 0.7, nullptr);
+    write("repeated-entries", test::blobOf(repeated));
+
     juce::ValueTree other("SomeOtherPlugin");
     other.setProperty("version", 3, nullptr);
     write("other-plugin-tree", test::blobOf(other));
