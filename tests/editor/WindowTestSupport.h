@@ -60,11 +60,26 @@ protected:
         return editor->localPointToGlobal(base * scale).roundToInt();
     }
 
+    // Moves the pointer and, where one of the program's windows lies under it, waits
+    // until the framework has seen it arrive there. The X server may map or place a
+    // new window a moment late on a busy machine, and a click sent before the
+    // framework knows the pointer is over its target would go astray. While a
+    // button is held the component under the pointer stays the one pressed.
     bool moveTo(juce::Point<int> p)
     {
-        const bool ok = xdotool("mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y));
+        if (!xdotool("mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y)))
+            return false;
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        bool arrived = true;
+        if (!mouse.isDragging() && juce::Desktop::getInstance().findComponentAt(p) != nullptr)
+            arrived = pumpUntil(
+                [&]
+                {
+                    auto* target = juce::Desktop::getInstance().findComponentAt(p);
+                    return target == nullptr || mouse.getComponentUnderMouse() == target;
+                });
         pump(80);
-        return ok;
+        return arrived;
     }
 
     bool clickAt(juce::Point<int> p)
