@@ -38,6 +38,7 @@ public:
                        maxAdditionsPerSample * static_cast<double>(blockSize);
         // Zeros summed from 0.0f are zeros.
         partialSums.assign(summedInFull ? squares.size() : 0u, 0.0f);
+        length = static_cast<float>(squares.size());
     }
 
     void push(float value) noexcept
@@ -106,7 +107,7 @@ public:
             return 0.0f;
         const float sum = summedInFull ? partialSums.back()
                                        : static_cast<float>(runningSum < 0.0 ? 0.0 : runningSum);
-        return std::sqrt(sum / static_cast<float>(squares.size()));
+        return std::sqrt(sum / length);
     }
 
     std::size_t getWindowLength() const noexcept { return squares.size(); }
@@ -148,6 +149,8 @@ private:
     std::size_t writeIndex = 0;
     std::vector<float> squares;
     std::vector<float> partialSums;
+    // The window's length as the divisor of the mean.
+    float length = 0.0f;
     double runningSum = 0.0;
     bool summedInFull = true;
 };
