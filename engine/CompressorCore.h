@@ -103,33 +103,21 @@ public:
     void processBlock(S* left, S* right, const S* sidechain, S sidechainScale, size_t numFrames,
                       InputWatcher&& watchInput = {}) noexcept
     {
-        size_t done = 0;
-        if (!canStage())
-        {
-            for (; done < numFrames; ++done)
-                processFrame(left, right, sidechain, sidechainScale, done, watchInput);
-            return;
-        }
+        processBlockInMode(false, left, right, sidechain, sidechainScale, numFrames, watchInput);
+    }
 
-        // The output filters set flush-to-zero inside a frame; whatever comes
-        // before them in the first frame runs in the caller's mode. So until the
-        // mode is set, that first frame goes on its own.
-        if (numFrames > 0 && !flushToZeroIsOn())
-            processFrame(left, right, sidechain, sidechainScale, done++, watchInput);
-
-        S lastReductionDb = std::numeric_limits<S>::quiet_NaN();
-        S lastGain = S(1);
-        while (done < numFrames)
-        {
-            const size_t n = std::min(stageFrames, numFrames - done);
-            S monoRight[stageFrames];
-            S* r = right != nullptr ? right + done : monoRight;
-            if (right == nullptr)
-                std::copy(left + done, left + done + n, monoRight);
-            processStages(left + done, r, sidechain != nullptr ? sidechain + done : nullptr,
-                          sidechainScale, n, lastReductionDb, lastGain, watchInput);
-            done += n;
-        }
+    // As processBlock(), for a caller that has itself set flush-to-zero and
+    // denormals-are-zero on this thread, as enableFlushToZero() sets them (the
+    // plug-in's processor does at the top of every host block): every frame then
+    // goes through in stages, without a look at the mode. Natively the look costs
+    // next to nothing and always finds the mode set; but an instruction counter
+    // that emulates no such mode (valgrind's) finds it unset at every block and
+    // would count a separate run of each block's first frame that never happens.
+    template <typename InputWatcher = IgnoreInput>
+    void processBlockInFlushToZero(S* left, S* right, const S* sidechain, S sidechainScale,
+                                   size_t numFrames, InputWatcher&& watchInput = {}) noexcept
+    {
+        processBlockInMode(true, left, right, sidechain, sidechainScale, numFrames, watchInput);
     }
 
     // Whether processBlock() runs in stages in the current configuration.
@@ -150,6 +138,39 @@ private:
     // Frames per run of stages: the intermediate values stay in the first-level
     // cache and on the stack.
     static constexpr size_t stageFrames = 64;
+
+    template <typename InputWatcher>
+    void processBlockInMode(bool callerSetFlushToZero, S* left, S* right, const S* sidechain,
+                            S sidechainScale, size_t numFrames, InputWatcher& watchInput) noexcept
+    {
+        size_t done = 0;
+        if (!canStage())
+        {
+            for (; done < numFrames; ++done)
+                processFrame(left, right, sidechain, sidechainScale, done, watchInput);
+            return;
+        }
+
+        // The output filters set flush-to-zero inside a frame; whatever comes
+        // before them in the first frame runs in the caller's mode. So until the
+        // mode is set, that first frame goes on its own.
+        if (numFrames > 0 && !callerSetFlushToZero && !flushToZeroIsOn())
+            processFrame(left, right, sidechain, sidechainScale, done++, watchInput);
+
+        S lastReductionDb = std::numeric_limits<S>::quiet_NaN();
+        S lastGain = S(1);
+        while (done < numFrames)
+        {
+            const size_t n = std::min(stageFrames, numFrames - done);
+            S monoRight[stageFrames];
+            S* r = right != nullptr ? right + done : monoRight;
+            if (right == nullptr)
+                std::copy(left + done, left + done + n, monoRight);
+            processStages(left + done, r, sidechain != nullptr ? sidechain + done : nullptr,
+                          sidechainScale, n, lastReductionDb, lastGain, watchInput);
+            done += n;
+        }
+    }
 
     template <typename InputWatcher>
     void processFrame(S* left, S* right, const S* sidechain, S sidechainScale, size_t i,

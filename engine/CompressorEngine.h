@@ -68,6 +68,16 @@ public:
         core->processBlock(left, right, sidechain, sidechainScale, numFrames, watchInput);
     }
 
+    // As processBlock(), for a caller that has set flush-to-zero and
+    // denormals-are-zero on this thread itself (CompressorCore says why).
+    template <typename InputWatcher = typename CompressorCore<S>::IgnoreInput>
+    void processBlockInFlushToZero(S* left, S* right, const S* sidechain, S sidechainScale,
+                                   size_t numFrames, InputWatcher&& watchInput = {}) noexcept
+    {
+        core->processBlockInFlushToZero(left, right, sidechain, sidechainScale, numFrames,
+                                        watchInput);
+    }
+
     void setSidechainEnabled(bool enabled) noexcept override
     {
         core->gainComputer.sidechainEnabled = enabled;

@@ -21,8 +21,8 @@ public:
     float read() noexcept
     {
         const float value = source->load();
-        if (std::isfinite(value))
-            last = value;
+        // A choice rather than a branch: a dozen are read per block.
+        last = std::isfinite(value) ? value : last;
         return last;
     }
 

@@ -95,10 +95,26 @@ void sanitiseInput(float* samples, int numSamples) noexcept
     }
 }
 
-void pushRms(RmsWindow& window, std::atomic<float>& level, float blockRms) noexcept
+bool sameBits(float a, float b) noexcept
 {
-    window.push(blockRms);
-    level = window.getRmsLevel();
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Frames of gains taken from the ramps at a time while a gain stage glides.
+constexpr size_t gainChunk = 64;
+
+// The gains that a framework gain stage's process() would multiply the next `n`
+// frames by (n <= gainChunk), taken from its ramp in order. A stage at rest
+// gives its target, and a gliding one the ramp's next values: 1 * g is g.
+void nextGains(juce::dsp::Gain<float>& stage, float* gains, size_t n) noexcept
+{
+    if (!stage.isSmoothing())
+    {
+        std::fill(gains, gains + n, stage.getGainLinear());
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        gains[i] = stage.processSample(1.0f);
 }
 } // namespace
 
@@ -423,6 +439,7 @@ void GuipluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buf
 
 void GuipluginAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed)
 {
+    // Also what the engine's block operation counts on (runEngine).
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
@@ -494,24 +511,19 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, boo
         0, static_cast<size_t>(numChannels));
     auto dryBlock = juce::dsp::AudioBlock<float>(dryBuffer);
 
-    // The framework's gain stages take no empty blocks (hosts send them to pass
-    // parameter changes on) but skip them when bypassed; they change nothing in
-    // one. A bypass flag rather than a branch around the call: the branch made
-    // the compiled code for full blocks an instruction per frame longer.
-    juce::dsp::ProcessContextReplacing<float> input(mainBlock);
-    input.isBypassed = numSamples == 0;
-    inputGain.process(input);
+    applyInputGain(mainBlock);
     const BlockRms inputRms = measureRms(buffer, numSamples);
-    runEngineAtFactor(mainBlock, dryBlock, settings, inputRms, publishMeters);
+    runEngineAtFactor(mainBlock, dryBlock, settings, publishMeters);
     mixAndOutputGain(mainBlock, dryBlock);
-    recoverIfNotFinite(buffer, numChannels);
+    const BlockRms outputRms = measureOutput(buffer, numChannels, numSamples);
 
     const float* outLeft = buffer.getReadPointer(0);
     PeakFollower::processPair(*outputTap.peakFollowers[0], *outputTap.peakFollowers[1], outLeft,
                               stereo ? buffer.getReadPointer(1) : outLeft,
                               static_cast<size_t>(numSamples));
-    publishLevels(outputTap, outputLevelsLeft, outputLevelsRight, numSamples > 0,
-                  measureRms(buffer, numSamples), publishMeters);
+    if (publishMeters && numSamples > 0)
+        publishPeaks(outputTap, outputLevelsLeft, outputLevelsRight);
+    pushRmsLevels(inputRms, outputRms, publishMeters);
     if (publishMeters)
         publishGainReduction();
 }
@@ -536,7 +548,9 @@ GuipluginAudioProcessor::BlockSettings GuipluginAudioProcessor::readBlockSetting
 
 // The gains' targets, the factor, the filters' designs and the engine's
 // threshold. The output gain's target is set twice under auto gain, as a ramp
-// under way restarts from each new target.
+// under way restarts from each new target. A stage given the target it has
+// keeps its ramp as it is, so the targets are set in every block; only the
+// conversions from decibels and the designs are kept from block to block.
 void GuipluginAudioProcessor::applyBlockSettings(const BlockSettings& s)
 {
     if (s.oversamplingIndex != currentOversamplingIndex)
@@ -547,21 +561,62 @@ void GuipluginAudioProcessor::applyBlockSettings(const BlockSettings& s)
 
     dryGain.setGainLinear(s.mix);
     wetGain.setGainLinear(1.0f - s.mix);
-    inputGain.setGainDecibels(s.inputGainDb);
-    outputGain.setGainDecibels(s.outputGainDb);
+    inputGain.setGainLinear(inputGainDb.toLinear(s.inputGainDb));
+    outputGain.setGainLinear(outputGainDb.toLinear(s.outputGainDb));
     if (s.autoGain)
-        outputGain.setGainDecibels(s.outputGainDb + (s.threshold + s.threshold) / -12.0f);
+        outputGain.setGainLinear(
+            autoGainDb.toLinear(s.outputGainDb + (s.threshold + s.threshold) / -12.0f));
 
-    // Designed into the filters' own coefficient storage: the same numbers as a
-    // fresh coefficient object, without allocating on the audio thread.
-    const auto lowCut = ArrayCoefficients::makeHighPass(getSampleRate(), s.lowCutHz, lowCutQ);
-    *lowCutFilterLeft.coefficients = lowCut;
-    *lowCutFilterRight.coefficients = lowCut;
-
-    sidechainFilter.setCutoffFrequencyHz(s.sidechainFrequency);
-    sidechainFilter.setResonance(s.sidechainResonance);
+    designLowCut(s.lowCutHz);
+    setSidechainFilter(s.sidechainFrequency, s.sidechainResonance);
 
     compressor.setThreshold(s.threshold);
+}
+
+// As dsp::Gain::setGainDecibels converts.
+float GuipluginAudioProcessor::DecibelGain::toLinear(float newDecibels) noexcept
+{
+    if (!known || !sameBits(newDecibels, decibels))
+    {
+        linear = juce::Decibels::decibelsToGain(newDecibels);
+        decibels = newDecibels;
+        known = true;
+    }
+    return linear;
+}
+
+// Designed into the filters' own coefficient storage: the same numbers as a
+// fresh coefficient object, without allocating on the audio thread. A design
+// depends on the rate and the frequency alone, so it is made again only when
+// either changes.
+void GuipluginAudioProcessor::designLowCut(float lowCutHz) noexcept
+{
+    const double rate = getSampleRate();
+    if (lowCutDesigned && std::memcmp(&rate, &lowCutRate, sizeof rate) == 0 &&
+        sameBits(lowCutHz, lowCutFrequency))
+        return;
+
+    const auto lowCut = ArrayCoefficients::makeHighPass(rate, lowCutHz, lowCutQ);
+    *lowCutFilterLeft.coefficients = lowCut;
+    *lowCutFilterRight.coefficients = lowCut;
+    lowCutRate = rate;
+    lowCutFrequency = lowCutHz;
+    lowCutDesigned = true;
+}
+
+// The filter's setters only store the values and aim its glides at them, so
+// values it already has change nothing.
+void GuipluginAudioProcessor::setSidechainFilter(float frequency, float resonance) noexcept
+{
+    if (sidechainFilterSet && sameBits(frequency, sidechainFilterFrequency) &&
+        sameBits(resonance, sidechainFilterResonance))
+        return;
+
+    sidechainFilter.setCutoffFrequencyHz(frequency);
+    sidechainFilter.setResonance(resonance);
+    sidechainFilterFrequency = frequency;
+    sidechainFilterResonance = resonance;
+    sidechainFilterSet = true;
 }
 
 void GuipluginAudioProcessor::applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz,
@@ -598,12 +653,11 @@ void GuipluginAudioProcessor::copyDry(const juce::AudioBuffer<float>& buffer,
 
 void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
                                                 juce::dsp::AudioBlock<float>& dryBlock,
-                                                const BlockSettings& settings,
-                                                const BlockRms& inputRms, bool publishMeters)
+                                                const BlockSettings& settings, bool publishMeters)
 {
     if (settings.oversamplingIndex == 0)
     {
-        runEngine(mainBlock, dryBlock, settings, inputRms, publishMeters);
+        runEngine(mainBlock, dryBlock, settings, publishMeters);
         return;
     }
 
@@ -612,7 +666,7 @@ void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& ma
     auto upMain = oversampler.getMainBlock();
 
     // The up-sampled dry signal stays untouched until it is taken down again.
-    runEngine(upMain, oversampler.getDryBlock(), settings, inputRms, publishMeters);
+    runEngine(upMain, oversampler.getDryBlock(), settings, publishMeters);
 
     oversampler.processSamplesDown(mainBlock, dryBlock);
 }
@@ -621,8 +675,7 @@ void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& ma
 // the engine reads each frame; the RMS was taken at the host's rate.
 void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
                                         const juce::dsp::AudioBlock<float>& detector,
-                                        const BlockSettings& settings, const BlockRms& inputRms,
-                                        bool publishMeters)
+                                        const BlockSettings& settings, bool publishMeters)
 {
     const size_t numSamples = main.getNumSamples();
     if (numSamples > 0)
@@ -635,40 +688,154 @@ void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
         compressor.setLimitMode(settings.limit);
         compressor.setSidechainEnabled(settings.sidechainOn);
 
+        // processHostBlock has set flush-to-zero for the whole block.
+        jassert(flushToZeroIsOn());
         PeakPair peaks{*inputTap.peakFollowers[0], *inputTap.peakFollowers[1]};
-        compressor.processBlock(left, right,
-                                settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
-                                settings.sidechainGain, numSamples, peaks);
+        compressor.processBlockInFlushToZero(
+            left, right, settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
+            settings.sidechainGain, numSamples, peaks);
         *inputTap.peakFollowers[0] = peaks.left;
         *inputTap.peakFollowers[1] = peaks.right;
+        if (publishMeters)
+            publishPeaks(inputTap, inputLevelsLeft, inputLevelsRight);
     }
-
-    publishLevels(inputTap, inputLevelsLeft, inputLevelsRight, numSamples > 0, inputRms,
-                  publishMeters);
 }
 
+// What the input gain stage's process() does to the block, each frame's gain
+// from its ramp and every channel multiplied by it.
+void GuipluginAudioProcessor::applyInputGain(juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const size_t numSamples = block.getNumSamples();
+    const size_t numChannels = block.getNumChannels();
+    if (numSamples == 0)
+    {
+        // The framework's stage takes no empty block (hosts send them to pass
+        // parameter changes on) but lets its ramp skip one as bypassed, which
+        // changes nothing.
+        juce::dsp::ProcessContextReplacing<float> input(block);
+        input.isBypassed = true;
+        inputGain.process(input);
+        return;
+    }
+
+    if (!inputGain.isSmoothing())
+    {
+        const float g = inputGain.getGainLinear();
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            float* x = block.getChannelPointer(ch);
+            for (size_t i = 0; i < numSamples; ++i)
+                x[i] = x[i] * g;
+        }
+        return;
+    }
+
+    float gains[gainChunk];
+    for (size_t start = 0; start < numSamples; start += gainChunk)
+    {
+        const size_t n = std::min(gainChunk, numSamples - start);
+        nextGains(inputGain, gains, n);
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            float* x = block.getChannelPointer(ch) + start;
+            for (size_t i = 0; i < n; ++i)
+                x[i] = x[i] * gains[i];
+        }
+    }
+}
+
+// The dry and wet gain stages, the sum of the two and the output gain stage, as
+// their process() calls and the block's add give them, in one pass: each frame
+// still takes each stage's gain from its ramp, and each sample goes through the
+// same operations in the same order.
 void GuipluginAudioProcessor::mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
                                                juce::dsp::AudioBlock<float>& dryBlock) noexcept
 {
-    if (mainBlock.getNumSamples() == 0)
+    const size_t numSamples = mainBlock.getNumSamples();
+    if (numSamples == 0)
         return;
-    dryGain.process(juce::dsp::ProcessContextReplacing<float>(dryBlock));
-    wetGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
-    mainBlock.add(dryBlock);
-    outputGain.process(juce::dsp::ProcessContextReplacing<float>(mainBlock));
+    const size_t numChannels = mainBlock.getNumChannels();
+    const size_t dryChannels = dryBlock.getNumChannels();
+
+    if (!wetGain.isSmoothing() && !dryGain.isSmoothing() && !outputGain.isSmoothing())
+    {
+        const float wet = wetGain.getGainLinear();
+        const float dry = dryGain.getGainLinear();
+        const float out = outputGain.getGainLinear();
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            float* x = mainBlock.getChannelPointer(ch);
+            if (ch < dryChannels)
+            {
+                const float* d = dryBlock.getChannelPointer(ch);
+                for (size_t i = 0; i < numSamples; ++i)
+                    x[i] = (x[i] * wet + d[i] * dry) * out;
+            }
+            else
+            {
+                for (size_t i = 0; i < numSamples; ++i)
+                    x[i] = (x[i] * wet) * out;
+            }
+        }
+        return;
+    }
+
+    float wet[gainChunk];
+    float dry[gainChunk];
+    float out[gainChunk];
+    for (size_t start = 0; start < numSamples; start += gainChunk)
+    {
+        const size_t n = std::min(gainChunk, numSamples - start);
+        nextGains(dryGain, dry, n);
+        nextGains(wetGain, wet, n);
+        nextGains(outputGain, out, n);
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            float* x = mainBlock.getChannelPointer(ch) + start;
+            if (ch < dryChannels)
+            {
+                const float* d = dryBlock.getChannelPointer(ch) + start;
+                for (size_t i = 0; i < n; ++i)
+                    x[i] = (x[i] * wet[i] + d[i] * dry[i]) * out[i];
+            }
+            else
+            {
+                for (size_t i = 0; i < n; ++i)
+                    x[i] = (x[i] * wet[i]) * out[i];
+            }
+        }
+    }
 }
 
 // Clean input keeps every state finite; should one go all the same, this block
-// goes out silent and the chain starts again rather than stay NaN.
-void GuipluginAudioProcessor::recoverIfNotFinite(juce::AudioBuffer<float>& buffer,
+// goes out silent and the chain starts again rather than stay NaN. Gives whether
+// it did.
+bool GuipluginAudioProcessor::recoverIfNotFinite(juce::AudioBuffer<float>& buffer,
                                                  int numChannels) noexcept
 {
     if (outputIsFinite(buffer, numChannels) && std::isfinite(compressor.getGainReduction()))
-        return;
+        return false;
 
     for (int ch = 0; ch < numChannels; ++ch)
         buffer.clear(ch, 0, buffer.getNumSamples());
     recoverFromNonFiniteState();
+    return true;
+}
+
+// The output's RMS, of the block as it goes out once recoverIfNotFinite has had
+// its say. A sample that is not finite makes its channel's sum of squares, and
+// so its RMS, not finite too: only a block whose RMS is not finite (or a huge
+// one, whose squares overflow) needs looking at sample by sample.
+GuipluginAudioProcessor::BlockRms
+GuipluginAudioProcessor::measureOutput(juce::AudioBuffer<float>& buffer, int numChannels,
+                                       int numSamples) noexcept
+{
+    const BlockRms rms = measureRms(buffer, numSamples);
+    const bool everyChannelMeasured = numChannels <= (rms.twoChannels ? 2 : 1);
+    if (everyChannelMeasured && std::isfinite(rms.left) && std::isfinite(rms.right) &&
+        std::isfinite(compressor.getGainReduction()))
+        return rms;
+    return recoverIfNotFinite(buffer, numChannels) ? measureRms(buffer, numSamples) : rms;
 }
 
 // AudioBuffer::getRMSLevel of the first one or two channels, each with its own
@@ -704,43 +871,51 @@ GuipluginAudioProcessor::measureRms(const juce::AudioBuffer<float>& buffer, int 
     return rms;
 }
 
-// Publishes a meter pair: the peak followers' values, when they have stepped
-// through any samples of this block, and the block's RMS into the windows. When
-// not publishing, the windows still take the block's RMS.
+// Publishes a meter pair's peaks: the followers' values once they have stepped
+// through the samples of a block that had any.
 //
 // The followers step through every sample; the window reads the meters at its
 // own pace with relaxed loads, in no order with this thread, so any value it can
 // see at a block's end it could equally have seen with a store at every sample.
 // Publishing the last value only thus shows nothing new and costs one store.
-void GuipluginAudioProcessor::publishLevels(LevelTap& tap, MeterLevels& left, MeterLevels& right,
-                                            bool peaksStepped, const BlockRms& rms,
+void GuipluginAudioProcessor::publishPeaks(const LevelTap& tap, MeterLevels& left,
+                                           MeterLevels& right) noexcept
+{
+    left.peak.store(tap.peakFollowers[0]->getEnvelope(), std::memory_order_relaxed);
+    right.peak.store(tap.peakFollowers[1]->getEnvelope(), std::memory_order_relaxed);
+}
+
+// The block's RMS levels go into the windows of both meters, also when not
+// publishing; published, each meter shows its window's level, and a meter of a
+// buffer with one channel shows its left window in both columns. The windows
+// all have the prepared length and take a level at every block, so they sum
+// together.
+void GuipluginAudioProcessor::pushRmsLevels(const BlockRms& input, const BlockRms& output,
                                             bool publish) noexcept
 {
-    if (!publish)
-    {
-        tap.rmsWindows[0].push(rms.left);
-        if (rms.twoChannels)
-            tap.rmsWindows[1].push(rms.right);
-        return;
-    }
-
-    if (peaksStepped)
-    {
-        left.peak.store(tap.peakFollowers[0]->getEnvelope(), std::memory_order_relaxed);
-        right.peak.store(tap.peakFollowers[1]->getEnvelope(), std::memory_order_relaxed);
-    }
-
-    pushRms(tap.rmsWindows[0], left.rms, rms.left);
-    if (rms.twoChannels)
-        pushRms(tap.rmsWindows[1], right.rms, rms.right);
+    auto& in = inputTap.rmsWindows;
+    auto& out = outputTap.rmsWindows;
+    const bool two = input.twoChannels;
+    if (two)
+        RmsWindow::pushEach<4>({&in[0], &in[1], &out[0], &out[1]},
+                               {input.left, input.right, output.left, output.right});
     else
-        right.rms = tap.rmsWindows[0].getRmsLevel();
+        RmsWindow::pushEach<2>({&in[0], &out[0]}, {input.left, output.left});
+    if (!publish)
+        return;
+
+    const auto show = [](std::atomic<float>& level, const RmsWindow& window)
+    { level.store(window.getRmsLevel(), std::memory_order_relaxed); };
+    show(inputLevelsLeft.rms, in[0]);
+    show(inputLevelsRight.rms, in[two ? 1 : 0]);
+    show(outputLevelsLeft.rms, out[0]);
+    show(outputLevelsRight.rms, out[two ? 1 : 0]);
 }
 
 void GuipluginAudioProcessor::publishGainReduction() noexcept
 {
-    const double gain = std::pow(10.0, static_cast<double>(compressor.getGainReduction()) / 20.0);
-    gainReductionLevel = gainReductionToMeter(gain);
+    gainReductionLevel.store(gainReductionNeedle.positionFor(compressor.getGainReduction()),
+                             std::memory_order_relaxed);
 }
 
 bool GuipluginAudioProcessor::outputIsFinite(const juce::AudioBuffer<float>& buffer,

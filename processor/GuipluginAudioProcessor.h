@@ -4,6 +4,7 @@
 #include "CompressorEngine.h"
 #include "FiniteParameterValue.h"
 #include "FourLaneOversampler.h"
+#include "GainReductionNeedle.h"
 #include "MeterLevels.h"
 #include "PeakFollower.h"
 #include "ProcessorPresetManager.h"
@@ -130,21 +131,26 @@ private:
     void processChunk(juce::AudioBuffer<float>& buffer, bool publishMeters);
     BlockSettings readBlockSettings() noexcept;
     void applyBlockSettings(const BlockSettings& settings);
+    void designLowCut(float lowCutHz) noexcept;
+    void setSidechainFilter(float frequency, float resonance) noexcept;
     void applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz, bool stereo) noexcept;
+    void applyInputGain(juce::dsp::AudioBlock<float>& block) noexcept;
     void copyDry(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
                            juce::dsp::AudioBlock<float>& dryBlock, const BlockSettings& settings,
-                           const BlockRms& inputRms, bool publishMeters);
+                           bool publishMeters);
     void runEngine(juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& detector,
-                   const BlockSettings& settings, const BlockRms& inputRms, bool publishMeters);
+                   const BlockSettings& settings, bool publishMeters);
     void mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
                           juce::dsp::AudioBlock<float>& dryBlock) noexcept;
-    void recoverIfNotFinite(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    bool recoverIfNotFinite(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    BlockRms measureOutput(juce::AudioBuffer<float>& buffer, int numChannels,
+                           int numSamples) noexcept;
     bool outputIsFinite(const juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
     void recoverFromNonFiniteState() noexcept;
     static BlockRms measureRms(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    static void publishLevels(LevelTap& tap, MeterLevels& left, MeterLevels& right,
-                              bool peaksStepped, const BlockRms& rms, bool publish) noexcept;
+    static void publishPeaks(const LevelTap& tap, MeterLevels& left, MeterLevels& right) noexcept;
+    void pushRmsLevels(const BlockRms& input, const BlockRms& output, bool publish) noexcept;
     void publishGainReduction() noexcept;
 
     juce::dsp::IIR::Filter<float> lowCutFilterLeft;
@@ -171,6 +177,31 @@ private:
     juce::dsp::Gain<float> outputGain;
     juce::dsp::Gain<float> dryGain;
     juce::dsp::Gain<float> wetGain;
+
+    // A gain stage's decibel setting and its linear gain, converted as the stage
+    // converts it, kept so that an unchanged setting is not converted again.
+    struct DecibelGain
+    {
+        float decibels = 0.0f;
+        float linear = 1.0f;
+        bool known = false;
+
+        float toLinear(float newDecibels) noexcept;
+    };
+    DecibelGain inputGainDb;
+    DecibelGain outputGainDb;
+    DecibelGain autoGainDb;
+
+    // What the low cut's coefficients and the sidechain filter were last set
+    // from: a block whose settings match them leaves both as they are.
+    double lowCutRate = 0.0;
+    float lowCutFrequency = 0.0f;
+    bool lowCutDesigned = false;
+    float sidechainFilterFrequency = 0.0f;
+    float sidechainFilterResonance = 0.0f;
+    bool sidechainFilterSet = false;
+
+    GainReductionNeedle gainReductionNeedle;
 
     FiniteParameterValue inputGainParameter;
     FiniteParameterValue outputGainParameter;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -10,11 +12,14 @@
 // blocks make the window cover proportionally less time.
 //
 // The level is the float sum of the window, slot 0 first, as long as that costs
-// at most a few additions per sample of the prepared block. A host that prepares
-// tiny blocks makes the window thousands of blocks long (14,400 at 48 kHz and a
-// block of 1); there a running sum in double takes over, added to and taken from
-// at every push and summed afresh once per lap so that no rounding builds up. It
-// shows the same level to within the float's rounding.
+// at most a few additions per sample of the prepared block. The window keeps that
+// sum's partial sums: a push changes one slot, and with it only the partial sums
+// from that slot on, so a push adds half the window on average and reading the
+// level adds nothing. A host that prepares tiny blocks makes the window thousands
+// of blocks long (14,400 at 48 kHz and a block of 1); there a running sum in
+// double takes over, added to and taken from at every push and summed afresh once
+// per lap so that no rounding builds up. It shows the same level to within the
+// float's rounding.
 class RmsWindow
 {
 public:
@@ -31,6 +36,9 @@ public:
         runningSum = 0.0;
         summedInFull = static_cast<double>(squares.size()) <=
                        maxAdditionsPerSample * static_cast<double>(blockSize);
+        // Zeros summed from 0.0f are zeros.
+        partialSums.assign(summedInFull ? squares.size() : 0u, 0.0f);
+        length = static_cast<float>(squares.size());
     }
 
     void push(float value) noexcept
@@ -41,10 +49,55 @@ public:
         if (!summedInFull)
             runningSum += static_cast<double>(square) - static_cast<double>(squares[writeIndex]);
         squares[writeIndex] = square;
-        writeIndex = (writeIndex + 1) % squares.size();
+        if (summedInFull)
+            sumFrom(writeIndex);
+        advance();
         // A lap ends, or a value that was not finite leaves the sum: start again.
         if (!summedInFull && (writeIndex == 0 || !std::isfinite(runningSum)))
             runningSum = sumInDouble();
+    }
+
+    // Pushes values[i] into windows[i], exactly as push() would. Windows that
+    // were prepared alike and have been pushed alike, as a processor's meters
+    // are, sum in one loop, so that their chains of additions overlap rather than
+    // queue; any others are pushed one by one.
+    template <std::size_t Count>
+    static void pushEach(const std::array<RmsWindow*, Count>& windows,
+                         const std::array<float, Count>& values) noexcept
+    {
+        const RmsWindow& first = *windows[0];
+        bool alike = first.summedInFull && !first.squares.empty();
+        for (const RmsWindow* w : windows)
+            alike = alike && w->summedInFull && w->squares.size() == first.squares.size() &&
+                    w->writeIndex == first.writeIndex;
+        if (!alike)
+        {
+            for (std::size_t i = 0; i < Count; ++i)
+                windows[i]->push(values[i]);
+            return;
+        }
+
+        const std::size_t from = first.writeIndex;
+        const std::size_t length = first.squares.size();
+        std::array<float, Count> sums;
+        std::array<const float*, Count> squares;
+        std::array<float*, Count> partials;
+        for (std::size_t i = 0; i < Count; ++i)
+        {
+            RmsWindow& w = *windows[i];
+            w.squares[from] = values[i] * values[i];
+            sums[i] = from == 0 ? 0.0f : w.partialSums[from - 1];
+            squares[i] = w.squares.data();
+            partials[i] = w.partialSums.data();
+        }
+        for (std::size_t k = from; k < length; ++k)
+            for (std::size_t i = 0; i < Count; ++i)
+            {
+                sums[i] = sums[i] + squares[i][k];
+                partials[i][k] = sums[i];
+            }
+        for (RmsWindow* w : windows)
+            w->advance();
     }
 
     // Unwritten slots count as silence: the divisor is always the window length.
@@ -52,9 +105,9 @@ public:
     {
         if (squares.empty())
             return 0.0f;
-        const float sum = summedInFull ? std::accumulate(squares.begin(), squares.end(), 0.0f)
+        const float sum = summedInFull ? partialSums.back()
                                        : static_cast<float>(runningSum < 0.0 ? 0.0 : runningSum);
-        return std::sqrt(sum / static_cast<float>(squares.size()));
+        return std::sqrt(sum / length);
     }
 
     std::size_t getWindowLength() const noexcept { return squares.size(); }
@@ -67,6 +120,25 @@ private:
     // Up to 96 kHz, blocks of 64 samples and more keep the sum of the whole window.
     static constexpr double maxAdditionsPerSample = 8.0;
 
+    // partialSums[k] is the float sum of slots 0 to k, added from 0.0f slot 0
+    // first as std::accumulate adds them; the last is the window's sum. Slot
+    // `changed` took a new value: the sums before it stand.
+    void sumFrom(std::size_t changed) noexcept
+    {
+        float sum = changed == 0 ? 0.0f : partialSums[changed - 1];
+        for (std::size_t k = changed; k < squares.size(); ++k)
+        {
+            sum = sum + squares[k];
+            partialSums[k] = sum;
+        }
+    }
+
+    void advance() noexcept
+    {
+        if (++writeIndex == squares.size())
+            writeIndex = 0;
+    }
+
     double sumInDouble() const noexcept
     {
         return std::accumulate(squares.begin(), squares.end(), 0.0,
@@ -76,6 +148,9 @@ private:
 
     std::size_t writeIndex = 0;
     std::vector<float> squares;
+    std::vector<float> partialSums;
+    // The window's length as the divisor of the mean.
+    float length = 0.0f;
     double runningSum = 0.0;
     bool summedInFull = true;
 };

@@ -9,10 +9,12 @@
 //   velmora_processor_benchmark [--velmora PATH.vst3] [--baseline PATH.vst3]
 //                               [--rounds N] [--blocks-per-round N]
 //   velmora_processor_benchmark --only velmora|baseline|peer --factor 0..3 --blocks N
+//                               [--block-size N]
 //
 // The second form only processes (no table): run under callgrind with
 // --collect-atstart=no, it counts the instructions of the processing calls alone
-// (scripts/bench-processor --callgrind does this).
+// (scripts/bench-processor --callgrind does this). Its instance is prepared for,
+// and given, blocks of --block-size frames (512 unless said).
 #include "DemoDrumLoopBuffer.h"
 #include "IsolatedHome.h"
 #include "PluginParameters.h"
@@ -52,6 +54,7 @@ struct Options
     juce::String only;
     int factor = 0;
     int blocks = 1000;
+    int blockSize = ::blockSize;
 };
 
 Options parse(const juce::StringArray& args)
@@ -75,6 +78,8 @@ Options parse(const juce::StringArray& args)
             o.factor = std::clamp(value.getIntValue(), 0, 3);
         else if (key == "--blocks")
             o.blocks = std::max(1, value.getIntValue());
+        else if (key == "--block-size")
+            o.blockSize = std::max(1, value.getIntValue());
         else
             std::fprintf(stderr, "unknown option %s\n", key.toRawUTF8());
     }
@@ -87,8 +92,9 @@ public:
     // The LV2 format finds the system's bundles (where the peers install) by itself.
     Host() { formats.addDefaultFormats(); }
 
-    std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& formatName,
-                                                    const juce::String& identifier)
+    // Prepared for blocks of `frames`.
+    std::unique_ptr<juce::AudioPluginInstance>
+    load(const juce::String& formatName, const juce::String& identifier, int frames = blockSize)
     {
         for (int i = 0; i < formats.getNumFormats(); ++i)
         {
@@ -100,7 +106,7 @@ public:
             if (found.isEmpty())
                 break;
             juce::String error;
-            auto instance = formats.createPluginInstance(*found.getFirst(), rate, blockSize, error);
+            auto instance = formats.createPluginInstance(*found.getFirst(), rate, frames, error);
             if (instance == nullptr)
             {
                 std::fprintf(stderr, "%s: %s\n", identifier.toRawUTF8(), error.toRawUTF8());
@@ -108,7 +114,7 @@ public:
             }
             // Prepared before any parameter is set: the LV2 host rebuilds the
             // plug-in on preparation and takes the values back from it.
-            instance->prepareToPlay(rate, blockSize);
+            instance->prepareToPlay(rate, frames);
             return instance;
         }
         std::fprintf(stderr, "%s: not found through %s hosting\n", identifier.toRawUTF8(),
@@ -136,6 +142,8 @@ struct Contender
 {
     std::string label;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    // The host's block size, which the instance was prepared for.
+    int frames = blockSize;
     juce::AudioBuffer<float> block{2, blockSize};
     int next = 0;
     std::vector<double> nsPerFrame;
@@ -151,9 +159,9 @@ Contender contender(std::string label, std::unique_ptr<juce::AudioPluginInstance
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadVelmora(Host& host, const juce::String& bundle,
-                                                       int factor)
+                                                       int factor, int frames = blockSize)
 {
-    auto plugin = host.load("VST3", bundle);
+    auto plugin = host.load("VST3", bundle, frames);
     if (plugin != nullptr)
     {
         set(*plugin, "Threshold", "20");
@@ -164,11 +172,11 @@ std::unique_ptr<juce::AudioPluginInstance> loadVelmora(Host& host, const juce::S
 
 // Threshold -23 dB (0.0708) in both; the compressor at ratio 4, the limiter with
 // "Full" oversampling: control values 11, 15 and 19 for 2x, 4x and 8x.
-std::unique_ptr<juce::AudioPluginInstance> loadPeer(Host& host, int factor)
+std::unique_ptr<juce::AudioPluginInstance> loadPeer(Host& host, int factor, int frames = blockSize)
 {
     if (factor == 0)
     {
-        auto plugin = host.load("LV2", compressorUri);
+        auto plugin = host.load("LV2", compressorUri, frames);
         if (plugin != nullptr)
         {
             set(*plugin, "sym:al", "0.0708");
@@ -177,7 +185,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPeer(Host& host, int factor)
         return plugin;
     }
     const char* fullOversampling[] = {"", "Full x2(2L)", "Full x4(2L)", "Full x8(2L)"};
-    auto plugin = host.load("LV2", limiterUri);
+    auto plugin = host.load("LV2", limiterUri, frames);
     if (plugin != nullptr)
     {
         set(*plugin, "sym:th", "0.0708");
@@ -194,9 +202,9 @@ std::string peerName(int factor)
 
 void process(Contender& c, const juce::AudioBuffer<float>& loop, juce::MidiBuffer& midi)
 {
-    const int blocks = loop.getNumSamples() / blockSize;
+    const int blocks = loop.getNumSamples() / c.frames;
     for (int ch = 0; ch < 2; ++ch)
-        c.block.copyFrom(ch, 0, loop, ch, c.next * blockSize, blockSize);
+        c.block.copyFrom(ch, 0, loop, ch, c.next * c.frames, c.frames);
     c.plugin->processBlock(c.block, midi);
     c.next = (c.next + 1) % blocks;
 }
@@ -205,7 +213,7 @@ void process(Contender& c, const juce::AudioBuffer<float>& loop, juce::MidiBuffe
 // level against the input's shows that the loop is being compressed.
 void warmUp(Contender& c, const juce::AudioBuffer<float>& loop, juce::MidiBuffer& midi)
 {
-    const int blocks = loop.getNumSamples() / blockSize;
+    const int blocks = loop.getNumSamples() / c.frames;
     for (int b = 0; b < blocks; ++b)
         process(c, loop, midi);
     double in = 0.0;
@@ -213,10 +221,10 @@ void warmUp(Contender& c, const juce::AudioBuffer<float>& loop, juce::MidiBuffer
     for (int b = 0; b < blocks; ++b)
     {
         for (int ch = 0; ch < 2; ++ch)
-            in += std::pow(loop.getRMSLevel(ch, b * blockSize, blockSize), 2.0);
+            in += std::pow(loop.getRMSLevel(ch, b * c.frames, c.frames), 2.0);
         process(c, loop, midi);
         for (int ch = 0; ch < 2; ++ch)
-            out += std::pow(c.block.getRMSLevel(ch, 0, blockSize), 2.0);
+            out += std::pow(c.block.getRMSLevel(ch, 0, c.frames), 2.0);
     }
     c.levelChangeDb = 10.0 * std::log10(out / in);
 }
@@ -232,29 +240,31 @@ int runOnly(const Options& o, Host& host, const juce::AudioBuffer<float>& loop)
 {
     Contender c;
     c.label = o.only.toStdString();
+    c.frames = o.blockSize;
+    c.block.setSize(2, o.blockSize);
     if (o.only == "velmora")
-        c.plugin = loadVelmora(host, o.velmora, o.factor);
+        c.plugin = loadVelmora(host, o.velmora, o.factor, o.blockSize);
     else if (o.only == "baseline")
-        c.plugin = loadVelmora(host, o.baseline, o.factor);
+        c.plugin = loadVelmora(host, o.baseline, o.factor, o.blockSize);
     else
-        c.plugin = loadPeer(host, o.factor);
+        c.plugin = loadPeer(host, o.factor, o.blockSize);
     if (c.plugin == nullptr)
         return 1;
     juce::MidiBuffer midi;
     warmUp(c, loop, midi);
     // Under callgrind with --collect-atstart=no, only the processing calls count.
-    const int loopBlocks = loop.getNumSamples() / blockSize;
+    const int loopBlocks = loop.getNumSamples() / c.frames;
     for (int b = 0; b < o.blocks; ++b)
     {
         for (int ch = 0; ch < 2; ++ch)
-            c.block.copyFrom(ch, 0, loop, ch, c.next * blockSize, blockSize);
+            c.block.copyFrom(ch, 0, loop, ch, c.next * c.frames, c.frames);
         CALLGRIND_TOGGLE_COLLECT;
         c.plugin->processBlock(c.block, midi);
         CALLGRIND_TOGGLE_COLLECT;
         c.next = (c.next + 1) % loopBlocks;
     }
     std::printf("%s %s: %d blocks of %d frames, level change %.1f dB\n", c.label.c_str(),
-                factorNames[o.factor], o.blocks, blockSize, c.levelChangeDb);
+                factorNames[o.factor], o.blocks, c.frames, c.levelChangeDb);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if VELMORA_HAS_MXCSR
@@ -52,13 +53,17 @@ struct Case
     Configuration configuration;
     bool stereo;
     bool flushToZeroAtStart; // the caller's mode before every block
+    // Blocks go through processBlockInFlushToZero, which takes the caller's word
+    // that the mode is set (only with flushToZeroAtStart).
+    bool callerSaysModeIsSet = false;
 };
 
 std::string nameOf(const Case& c)
 {
     return std::string(c.name) + " at " + std::to_string(static_cast<int>(c.sampleRate)) + " Hz" +
            (c.stereo ? ", stereo" : ", mono") +
-           (c.flushToZeroAtStart ? ", caller's flush-to-zero on" : ", caller's flush-to-zero off");
+           (c.flushToZeroAtStart ? ", caller's flush-to-zero on" : ", caller's flush-to-zero off") +
+           (c.callerSaysModeIsSet ? ", and said so" : "");
 }
 
 template <typename S> void configure(CompressorCore<S>& core, Configuration configuration)
@@ -246,8 +251,13 @@ void expectBlocksMatchFrames(const Case& c, bool withFaults, double scale = 1.0)
         setCallerMode(c.flushToZeroAtStart);
         std::vector<S> seenLeft, seenRight;
         Recorder<S> recorder{&seenLeft, &seenRight};
-        byBlock.processBlock(blockLeft.data(), c.stereo ? blockRight.data() : nullptr, detector,
-                             sidechainScale, n, recorder);
+        if (c.callerSaysModeIsSet)
+            byBlock.processBlockInFlushToZero(blockLeft.data(),
+                                              c.stereo ? blockRight.data() : nullptr, detector,
+                                              sidechainScale, n, recorder);
+        else
+            byBlock.processBlock(blockLeft.data(), c.stereo ? blockRight.data() : nullptr, detector,
+                                 sidechainScale, n, recorder);
 
         // The watcher sees each frame's input once, in order; a mono frame's
         // right channel is the copy of its left.
@@ -286,6 +296,9 @@ void expectBlocksMatchFrames(const Case& c, bool withFaults, double scale = 1.0)
 const float rates[] = {8000.0f,   22050.0f,  44100.0f,  48000.0f,  96000.0f,  192000.0f,
                        384000.0f, 705600.0f, 768000.0f, 768001.0f, 1536000.0f};
 
+// The caller's flush-to-zero mode, and whether it says it has set it.
+const std::pair<bool, bool> callerModes[] = {{false, false}, {true, false}, {true, true}};
+
 TEST(BlockProcessing, EveryFrameHasTheBitsOfFrameByFrameProcessing)
 {
     const Configuration configurations[] = {Configuration::plugin, Configuration::knee,
@@ -296,9 +309,9 @@ TEST(BlockProcessing, EveryFrameHasTheBitsOfFrameByFrameProcessing)
     for (size_t k = 0; k < std::size(configurations); ++k)
         for (float rate : rates)
             for (bool stereo : {true, false})
-                for (bool flushToZero : {false, true})
+                for (const auto& [flushToZero, saysSo] : callerModes)
                 {
-                    const Case c{names[k], rate, configurations[k], stereo, flushToZero};
+                    const Case c{names[k], rate, configurations[k], stereo, flushToZero, saysSo};
                     expectBlocksMatchFrames<float>(c, false);
                     if (HasFatalFailure())
                         return;
@@ -318,16 +331,17 @@ TEST(BlockProcessing, NonFiniteAndHugeValuesTakeTheSamePaths)
 }
 
 // A signal around the smallest normal float from a silent start: the filters'
-// outputs are subnormal, so whether a frame runs with flush-to-zero shows.
+// outputs are subnormal, so whether a frame runs with flush-to-zero shows. A
+// caller that has set the mode and says so gets the same frames.
 TEST(BlockProcessing, FramesRunInTheFlushToZeroModeOfFrameByFrameProcessing)
 {
     for (float rate : {48000.0f, 384000.0f, 1536000.0f})
         for (bool stereo : {true, false})
-            for (bool flushToZero : {false, true})
+            for (const auto& [flushToZero, saysSo] : callerModes)
             {
-                expectBlocksMatchFrames<float>(
-                    {"plug-in configuration", rate, Configuration::plugin, stereo, flushToZero},
-                    false, 1.0e-37);
+                expectBlocksMatchFrames<float>({"plug-in configuration", rate,
+                                                Configuration::plugin, stereo, flushToZero, saysSo},
+                                               false, 1.0e-37);
                 if (HasFatalFailure())
                     return;
             }

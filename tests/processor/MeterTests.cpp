@@ -1,8 +1,11 @@
 #include "EnvelopeFollower.h"
+#include "GainReductionNeedle.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -158,6 +161,42 @@ TEST(GainReductionNeedle, FollowsTheScaleCurve)
     }
 }
 
+// The needle computes the curve by a shorter way, and falls back on the curve as
+// written where the shorter way could round to another float; every reduction
+// must show the curve's own float, also when it comes again and when it repeats
+// the one before.
+TEST(GainReductionNeedle, ShowsTheCurvesOwnFloatForEveryReduction)
+{
+    std::vector<float> reductions;
+    // Every 997th float from -0 down past -300 dB, through every exponent.
+    for (std::uint32_t bits = 0x80000000u;; bits += 997u)
+    {
+        float dB;
+        std::memcpy(&dB, &bits, sizeof dB);
+        reductions.push_back(dB);
+        if (dB < -310.0f)
+            break;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float dB :
+         {0.0f, -0.0f, -300.0f, -300.001f, -1000.0f, 0.5f, 24.0f, -inf, inf,
+          std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()})
+        reductions.push_back(dB);
+
+    GainReductionNeedle needle;
+    for (const float dB : reductions)
+    {
+        const float curve = GainReductionNeedle::exactPositionFor(dB);
+        ASSERT_TRUE(test::sameBits(needle.positionFor(dB), curve)) << dB << " dB";
+        ASSERT_TRUE(test::sameBits(needle.positionFor(dB), curve)) << dB << " dB, again";
+    }
+    // Back and forth between two reductions.
+    for (const float dB : {-6.0f, -12.0f, -6.0f, -0.0f, 0.0f, -12.0f})
+        ASSERT_TRUE(
+            test::sameBits(needle.positionFor(dB), GainReductionNeedle::exactPositionFor(dB)))
+            << dB << " dB";
+}
+
 TEST(Meters, ReadZeroUntilTheFirstBlockAndKeepTheirLayout)
 {
     GuipluginAudioProcessor p;
@@ -254,6 +293,48 @@ TEST(RmsWindow, OrdinaryBlockSizesKeepTheFloatSumOfTheWholeWindow)
                 ASSERT_EQ(w.getRmsLevel(), expected) << rate << " Hz, block " << block;
             }
         }
+}
+
+// The processor pushes its four windows together; each must end up with what
+// pushing it alone gives, bit for bit, whether the windows sum in full (and so
+// together) or keep running sums, and also for windows that are not alike.
+TEST(RmsWindow, PushingSeveralTogetherGivesEachItsOwnLevel)
+{
+    const struct
+    {
+        const char* what;
+        float blocks[4];
+    } rows[] = {
+        {"alike, summed in full", {512.0f, 512.0f, 512.0f, 512.0f}},
+        {"alike, running sums", {16.0f, 16.0f, 16.0f, 16.0f}},
+        {"of two lengths", {512.0f, 256.0f, 512.0f, 256.0f}},
+    };
+    for (const auto& row : rows)
+    {
+        std::array<RmsWindow, 4> together, alone;
+        for (size_t i = 0; i < 4; ++i)
+        {
+            together[i].prepare(48000.0f, row.blocks[i], 300);
+            alone[i].prepare(48000.0f, row.blocks[i], 300);
+        }
+        juce::Random random(11);
+        for (int k = 0; k < 2000; ++k)
+        {
+            std::array<float, 4> values;
+            for (auto& v : values)
+                v = random.nextFloat() * (k % 5 == 0 ? 1.0f : 0.02f);
+            if (k == 40)
+                values[2] = std::numeric_limits<float>::quiet_NaN();
+            RmsWindow::pushEach<4>({&together[0], &together[1], &together[2], &together[3]},
+                                   values);
+            for (size_t i = 0; i < 4; ++i)
+            {
+                alone[i].push(values[i]);
+                ASSERT_TRUE(test::sameBits(together[i].getRmsLevel(), alone[i].getRmsLevel()))
+                    << row.what << ", window " << i << ", push " << k;
+            }
+        }
+    }
 }
 
 // The follower chooses its step without a branch, and a pair runs in one loop;

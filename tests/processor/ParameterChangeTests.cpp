@@ -23,6 +23,8 @@ struct Change
     const char* name;
     const char* id;
     float from, to;
+    // Set in both processors beside the shared settings.
+    test::Settings also = {};
 };
 
 // Threshold depth enough for the drum hits to be compressed and for auto gain to
@@ -36,10 +38,11 @@ class ParameterChange : public testing::TestWithParam<Change>
 using test::sameBits;
 
 // A processor given the shared settings and a parameter's value, and prepared.
-void setUp(GuipluginAudioProcessor& p, const char* id, float value, int oversamplingIndex)
+void setUp(GuipluginAudioProcessor& p, const Change& c, float value, int oversamplingIndex)
 {
     test::apply(p, shared);
-    test::set(p, id, value);
+    test::apply(p, c.also);
+    test::set(p, c.id, value);
     test::set(p, ParameterIds::os, static_cast<float>(oversamplingIndex));
     test::prepare(p, rate, blockSize);
 }
@@ -67,8 +70,8 @@ TEST_P(ParameterChange, TakesEffectFromTheNextBlock)
     {
         SCOPED_TRACE("os index " + std::to_string(factor));
         GuipluginAudioProcessor changed, unchanged;
-        setUp(changed, c.id, c.from, factor);
-        setUp(unchanged, c.id, c.from, factor);
+        setUp(changed, c, c.from, factor);
+        setUp(unchanged, c, c.from, factor);
         LiteralChain literal(changed.getValueTreeState());
         literal.prepare(rate, blockSize, 2);
 
@@ -111,3 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"autoGainOn", ParameterIds::drivePower, 0.0f, 1.0f},
                     Change{"autoGainOff", ParameterIds::drivePower, 1.0f, 0.0f}),
     [](const testing::TestParamInfo<Change>& p) { return std::string(p.param.name); });
+
+// What a block takes from a setting and keeps for the next (the low cut's design,
+// the gains' conversions from decibels) must follow a change at the next block
+// too: into and out of the range where the low cut runs, and the make-up gain's
+// conversion when the threshold moves under auto gain.
+INSTANTIATE_TEST_SUITE_P(KeptFromBlockToBlock, ParameterChange,
+                         testing::Values(Change{"lowCutMoves", ParameterIds::knob5, 30.0f, 80.0f},
+                                         Change{"lowCutComesIn", ParameterIds::knob5, 20.0f, 60.0f},
+                                         Change{"lowCutGoesOut", ParameterIds::knob5, 60.0f, 20.0f},
+                                         Change{"inputGain", ParameterIds::knob9, 0.0f, 6.0f},
+                                         Change{"outputGain", ParameterIds::knob10, 0.0f, -6.0f},
+                                         Change{"thresholdUnderAutoGain",
+                                                ParameterIds::knob6,
+                                                12.0f,
+                                                20.0f,
+                                                {{ParameterIds::drivePower, 1.0f}}}),
+                         [](const testing::TestParamInfo<Change>& p)
+                         { return std::string(p.param.name); });
