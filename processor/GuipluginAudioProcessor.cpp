@@ -132,20 +132,20 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
     presetManager =
         std::make_unique<ProcessorPresetManager>(*this, *valueTreeState, getPresetFolder(), ".zvp");
 
-    auto raw = [this](const char* id)
-    { return FiniteParameterValue(valueTreeState->getRawParameterValue(id)); };
-    inputGainParameter = raw(ParameterIds::knob9);
-    outputGainParameter = raw(ParameterIds::knob10);
-    thresholdParameter = raw(ParameterIds::knob6);
-    mixParameter = raw(ParameterIds::knob7);
-    oversamplingParameter = raw(ParameterIds::os);
-    autoGainParameter = raw(ParameterIds::drivePower);
-    sidechainOnParameter = raw(ParameterIds::filterPower);
-    sidechainGainParameter = raw(ParameterIds::knob2);
-    lowCutFrequencyParameter = raw(ParameterIds::knob5);
-    sidechainFrequencyParameter = raw(ParameterIds::knob3);
-    sidechainResonanceParameter = raw(ParameterIds::knob4);
-    limitParameter = raw(ParameterIds::compPower);
+    auto attach = [this](BlockParameter index, const char* id)
+    { blockParameters.attach(index, valueTreeState->getRawParameterValue(id)); };
+    attach(inputGainValue, ParameterIds::knob9);
+    attach(outputGainValue, ParameterIds::knob10);
+    attach(thresholdValue, ParameterIds::knob6);
+    attach(mixValue, ParameterIds::knob7);
+    attach(oversamplingValue, ParameterIds::os);
+    attach(autoGainValue, ParameterIds::drivePower);
+    attach(sidechainOnValue, ParameterIds::filterPower);
+    attach(sidechainGainValue, ParameterIds::knob2);
+    attach(lowCutFrequencyValue, ParameterIds::knob5);
+    attach(sidechainFrequencyValue, ParameterIds::knob3);
+    attach(sidechainResonanceValue, ParameterIds::knob4);
+    attach(limitValue, ParameterIds::compPower);
 }
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor() = default;
@@ -323,7 +323,10 @@ void GuipluginAudioProcessor::prepareToPlay(double sampleRate, int maximumExpect
     const int maxBlock = std::max(1, maximumExpectedSamplesPerBlock);
     const int numChannels = std::max(1, getTotalNumOutputChannels());
 
-    currentOversamplingIndex = toOversamplingIndex(oversamplingParameter.read());
+    blockParameters.load();
+    currentOversamplingIndex = toOversamplingIndex(blockParameters[oversamplingValue]);
+    // The next block computes its settings afresh, for what was prepared now.
+    blockParameters.forget();
     prepareOversamplers(numChannels, maxBlock);
 
     // A rate that is not finite and positive is no rate: every filter and time
@@ -399,10 +402,9 @@ void GuipluginAudioProcessor::prepareGains(const juce::dsp::ProcessSpec& spec)
 // The RMS windows (which allocate) and the peak followers, made on the first call.
 void GuipluginAudioProcessor::prepareFollowers(float sampleRate, int maxBlock)
 {
+    rmsWindows.prepare(sampleRate, static_cast<float>(maxBlock), rmsWindowMs);
     for (auto* tap : {&inputTap, &outputTap})
     {
-        for (auto& window : tap->rmsWindows)
-            window.prepare(sampleRate, static_cast<float>(maxBlock), rmsWindowMs);
         for (auto& follower : tap->peakFollowers)
         {
             if (follower != nullptr)
@@ -502,8 +504,7 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, boo
     for (int ch = 0; ch < numChannels; ++ch)
         sanitiseInput(buffer.getWritePointer(ch), numSamples);
 
-    const BlockSettings settings = readBlockSettings();
-    applyBlockSettings(settings);
+    const BlockSettings& settings = currentBlockSettings();
     applyLowCut(buffer, settings.lowCutHz, stereo);
     copyDry(buffer, numChannels);
 
@@ -528,30 +529,48 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, boo
         publishGainReduction();
 }
 
+// The block's settings. Everything they are computed from (the parameters'
+// values and the rate) is as it was for the last block in nearly every block,
+// and then so is everything computed and set from them: the factor, the
+// conversions from decibels, the filters' designs and the engine's threshold.
+// Only the gain stages' targets are set in every block (setGainTargets).
+const GuipluginAudioProcessor::BlockSettings&
+GuipluginAudioProcessor::currentBlockSettings() noexcept
+{
+    const double rate = getSampleRate();
+    const bool sameRate = std::memcmp(&rate, &blockSettingsRate, sizeof rate) == 0;
+    if (blockParameters.load() || !sameRate)
+    {
+        blockSettings = readBlockSettings();
+        applyBlockSettings(blockSettings);
+        blockSettingsRate = rate;
+    }
+    setGainTargets(blockSettings);
+    return blockSettings;
+}
+
 GuipluginAudioProcessor::BlockSettings GuipluginAudioProcessor::readBlockSettings() noexcept
 {
+    const auto& p = blockParameters;
     BlockSettings s;
-    s.oversamplingIndex = toOversamplingIndex(oversamplingParameter.read());
-    s.sidechainGain = sidechainGainParameter.read();
-    s.lowCutHz = lowCutFrequencyParameter.read();
-    s.mix = mixParameter.read() / 100.0f;
-    s.inputGainDb = inputGainParameter.read();
-    s.outputGainDb = outputGainParameter.read();
-    s.threshold = -thresholdParameter.read() - s.inputGainDb;
-    s.sidechainOn = sidechainOnParameter.read() != 0.0f;
-    s.autoGain = autoGainParameter.read() != 0.0f;
-    s.limit = limitParameter.read() != 0.0f;
-    s.sidechainFrequency = sidechainFrequencyParameter.read();
-    s.sidechainResonance = sidechainResonanceParameter.read();
+    s.oversamplingIndex = toOversamplingIndex(p[oversamplingValue]);
+    s.sidechainGain = p[sidechainGainValue];
+    s.lowCutHz = p[lowCutFrequencyValue];
+    s.mix = p[mixValue] / 100.0f;
+    s.inputGainDb = p[inputGainValue];
+    s.outputGainDb = p[outputGainValue];
+    s.threshold = -p[thresholdValue] - s.inputGainDb;
+    s.sidechainOn = p[sidechainOnValue] != 0.0f;
+    s.autoGain = p[autoGainValue] != 0.0f;
+    s.limit = p[limitValue] != 0.0f;
+    s.sidechainFrequency = p[sidechainFrequencyValue];
+    s.sidechainResonance = p[sidechainResonanceValue];
     return s;
 }
 
-// The gains' targets, the factor, the filters' designs and the engine's
-// threshold. The output gain's target is set twice under auto gain, as a ramp
-// under way restarts from each new target. A stage given the target it has
-// keeps its ramp as it is, so the targets are set in every block; only the
-// conversions from decibels and the designs are kept from block to block.
-void GuipluginAudioProcessor::applyBlockSettings(const BlockSettings& s)
+// The factor, the gains' conversions, the filters' designs and the engine's
+// threshold, for settings that have changed.
+void GuipluginAudioProcessor::applyBlockSettings(BlockSettings& s)
 {
     if (s.oversamplingIndex != currentOversamplingIndex)
     {
@@ -559,18 +578,30 @@ void GuipluginAudioProcessor::applyBlockSettings(const BlockSettings& s)
         currentOversamplingIndex = s.oversamplingIndex;
     }
 
-    dryGain.setGainLinear(s.mix);
-    wetGain.setGainLinear(1.0f - s.mix);
-    inputGain.setGainLinear(inputGainDb.toLinear(s.inputGainDb));
-    outputGain.setGainLinear(outputGainDb.toLinear(s.outputGainDb));
+    s.inputGain = inputGainDb.toLinear(s.inputGainDb);
+    s.outputGain = outputGainDb.toLinear(s.outputGainDb);
     if (s.autoGain)
-        outputGain.setGainLinear(
-            autoGainDb.toLinear(s.outputGainDb + (s.threshold + s.threshold) / -12.0f));
+        s.autoGainOutput =
+            autoGainDb.toLinear(s.outputGainDb + (s.threshold + s.threshold) / -12.0f);
 
     designLowCut(s.lowCutHz);
     setSidechainFilter(s.sidechainFrequency, s.sidechainResonance);
 
     compressor.setThreshold(s.threshold);
+}
+
+// The output gain's target is set twice under auto gain, as a ramp under way
+// restarts from each new target; that restart is part of the sound, so it
+// happens in every block. A stage given the target it has keeps its ramp as it
+// is, so setting the others again changes nothing.
+void GuipluginAudioProcessor::setGainTargets(const BlockSettings& s) noexcept
+{
+    dryGain.setGainLinear(s.mix);
+    wetGain.setGainLinear(1.0f - s.mix);
+    inputGain.setGainLinear(s.inputGain);
+    outputGain.setGainLinear(s.outputGain);
+    if (s.autoGain)
+        outputGain.setGainLinear(s.autoGainOutput);
 }
 
 // As dsp::Gain::setGainDecibels converts.
@@ -887,29 +918,37 @@ void GuipluginAudioProcessor::publishPeaks(const LevelTap& tap, MeterLevels& lef
 
 // The block's RMS levels go into the windows of both meters, also when not
 // publishing; published, each meter shows its window's level, and a meter of a
-// buffer with one channel shows its left window in both columns. The windows
-// all have the prepared length and take a level at every block, so they sum
-// together.
+// buffer with one channel shows its left window in both columns (its right
+// window takes no level).
 void GuipluginAudioProcessor::pushRmsLevels(const BlockRms& input, const BlockRms& output,
                                             bool publish) noexcept
 {
-    auto& in = inputTap.rmsWindows;
-    auto& out = outputTap.rmsWindows;
-    const bool two = input.twoChannels;
-    if (two)
-        RmsWindow::pushEach<4>({&in[0], &in[1], &out[0], &out[1]},
-                               {input.left, input.right, output.left, output.right});
-    else
-        RmsWindow::pushEach<2>({&in[0], &out[0]}, {input.left, output.left});
+    const auto show = [](std::atomic<float>& level, float value)
+    { level.store(value, std::memory_order_relaxed); };
+
+    if (input.twoChannels)
+    {
+        rmsWindows.pushAll({input.left, input.right, output.left, output.right});
+        if (!publish)
+            return;
+        const auto levels = rmsWindows.levels();
+        show(inputLevelsLeft.rms, levels[inputLeftRms]);
+        show(inputLevelsRight.rms, levels[inputRightRms]);
+        show(outputLevelsLeft.rms, levels[outputLeftRms]);
+        show(outputLevelsRight.rms, levels[outputRightRms]);
+        return;
+    }
+
+    rmsWindows.pushLane(inputLeftRms, input.left);
+    rmsWindows.pushLane(outputLeftRms, output.left);
     if (!publish)
         return;
-
-    const auto show = [](std::atomic<float>& level, const RmsWindow& window)
-    { level.store(window.getRmsLevel(), std::memory_order_relaxed); };
-    show(inputLevelsLeft.rms, in[0]);
-    show(inputLevelsRight.rms, in[two ? 1 : 0]);
-    show(outputLevelsLeft.rms, out[0]);
-    show(outputLevelsRight.rms, out[two ? 1 : 0]);
+    const float in = rmsWindows.level(inputLeftRms);
+    const float out = rmsWindows.level(outputLeftRms);
+    show(inputLevelsLeft.rms, in);
+    show(inputLevelsRight.rms, in);
+    show(outputLevelsLeft.rms, out);
+    show(outputLevelsRight.rms, out);
 }
 
 void GuipluginAudioProcessor::publishGainReduction() noexcept

@@ -2,13 +2,13 @@
 
 #include "BypassCrossfade.h"
 #include "CompressorEngine.h"
-#include "FiniteParameterValue.h"
 #include "FourLaneOversampler.h"
 #include "GainReductionNeedle.h"
 #include "MeterLevels.h"
+#include "ParameterSnapshot.h"
 #include "PeakFollower.h"
 #include "ProcessorPresetManager.h"
-#include "RmsWindow.h"
+#include "RmsWindowBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -84,7 +84,7 @@ private:
     // One per factor (2x, 4x, 8x); each carries the main signal and the dry copy.
     using OversamplerGroup = std::array<std::unique_ptr<FourLaneOversampler>, 3>;
 
-    // Everything a block takes from the parameters, read once at its start.
+    // Everything a block takes from the parameters, computed when they change.
     struct BlockSettings
     {
         int oversamplingIndex = 0;
@@ -99,14 +99,45 @@ private:
         bool limit = false;
         float sidechainFrequency = 0.0f;
         float sidechainResonance = 0.0f;
+        // The gain stages' linear targets, converted from decibels as the
+        // stages convert; the make-up target only under auto gain.
+        float inputGain = 1.0f;
+        float outputGain = 1.0f;
+        float autoGainOutput = 1.0f;
     };
 
-    // A meter pair's followers: peaks at the rate of the signal they watch, RMS
-    // once per block at the host's rate.
+    // The parameters a block reads, in the order of the snapshot's values.
+    enum BlockParameter : size_t
+    {
+        inputGainValue,
+        outputGainValue,
+        thresholdValue,
+        mixValue,
+        oversamplingValue,
+        autoGainValue,
+        sidechainOnValue,
+        sidechainGainValue,
+        lowCutFrequencyValue,
+        sidechainFrequencyValue,
+        sidechainResonanceValue,
+        limitValue,
+        numBlockParameters
+    };
+
+    // A meter pair's peak followers, at the rate of the signal they watch.
     struct LevelTap
     {
         std::array<std::unique_ptr<PeakFollower>, 2> peakFollowers;
-        std::array<RmsWindow, 2> rmsWindows;
+    };
+
+    // The meters' RMS windows, one level each per block at the host's rate.
+    enum RmsLane : size_t
+    {
+        inputLeftRms,
+        inputRightRms,
+        outputLeftRms,
+        outputRightRms,
+        numRmsLanes
     };
 
     // A block's RMS per channel, as AudioBuffer::getRMSLevel gives it; the right
@@ -129,8 +160,10 @@ private:
     void processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed);
     void processChunkAsHostAsks(juce::AudioBuffer<float>& buffer, bool bypassed);
     void processChunk(juce::AudioBuffer<float>& buffer, bool publishMeters);
+    const BlockSettings& currentBlockSettings() noexcept;
     BlockSettings readBlockSettings() noexcept;
-    void applyBlockSettings(const BlockSettings& settings);
+    void applyBlockSettings(BlockSettings& settings);
+    void setGainTargets(const BlockSettings& settings) noexcept;
     void designLowCut(float lowCutHz) noexcept;
     void setSidechainFilter(float frequency, float resonance) noexcept;
     void applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz, bool stereo) noexcept;
@@ -172,6 +205,7 @@ private:
 
     LevelTap inputTap;
     LevelTap outputTap;
+    RmsWindowBank<numRmsLanes> rmsWindows;
 
     juce::dsp::Gain<float> inputGain;
     juce::dsp::Gain<float> outputGain;
@@ -203,18 +237,10 @@ private:
 
     GainReductionNeedle gainReductionNeedle;
 
-    FiniteParameterValue inputGainParameter;
-    FiniteParameterValue outputGainParameter;
-    FiniteParameterValue thresholdParameter;
-    FiniteParameterValue mixParameter;
-    FiniteParameterValue oversamplingParameter;
-    FiniteParameterValue autoGainParameter;
-    FiniteParameterValue sidechainOnParameter;
-    FiniteParameterValue sidechainGainParameter;
-    FiniteParameterValue lowCutFrequencyParameter;
-    FiniteParameterValue sidechainFrequencyParameter;
-    FiniteParameterValue sidechainResonanceParameter;
-    FiniteParameterValue limitParameter;
+    ParameterSnapshot<numBlockParameters> blockParameters;
+    // What the last block's parameters gave, and the rate it was computed at.
+    BlockSettings blockSettings;
+    double blockSettingsRate = 0.0;
 
     // The largest block, and the channel count, that the oversamplers and the dry
     // copy were prepared for.

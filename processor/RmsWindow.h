@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,19 +22,35 @@
 class RmsWindow
 {
 public:
-    // The only call that allocates, and only when the window grows.
-    void prepare(float sampleRate, float blockSize, int windowMs)
+    // A window's length in blocks, and whether its level is the sum of the
+    // whole window (else a running sum).
+    struct Shape
+    {
+        std::size_t length = 0;
+        bool summedInFull = true;
+    };
+
+    static Shape shapeFor(float sampleRate, float blockSize, int windowMs) noexcept
     {
         const float blocks = (static_cast<float>(windowMs) * sampleRate) / (blockSize * 1000.0f);
         // A zero or nonsensical block size gives no window rather than an
         // undefined conversion.
         const bool usable = std::isfinite(blocks) && blocks >= 0.0f;
-        squares.assign(usable ? static_cast<std::size_t>(static_cast<std::uint64_t>(blocks)) : 0u,
-                       0.0f);
+        Shape shape;
+        shape.length = usable ? static_cast<std::size_t>(static_cast<std::uint64_t>(blocks)) : 0u;
+        shape.summedInFull = static_cast<double>(shape.length) <=
+                             maxAdditionsPerSample * static_cast<double>(blockSize);
+        return shape;
+    }
+
+    // The only call that allocates, and only when the window grows.
+    void prepare(float sampleRate, float blockSize, int windowMs)
+    {
+        const Shape shape = shapeFor(sampleRate, blockSize, windowMs);
+        squares.assign(shape.length, 0.0f);
         writeIndex = 0;
         runningSum = 0.0;
-        summedInFull = static_cast<double>(squares.size()) <=
-                       maxAdditionsPerSample * static_cast<double>(blockSize);
+        summedInFull = shape.summedInFull;
         // Zeros summed from 0.0f are zeros.
         partialSums.assign(summedInFull ? squares.size() : 0u, 0.0f);
         length = static_cast<float>(squares.size());
@@ -55,49 +70,6 @@ public:
         // A lap ends, or a value that was not finite leaves the sum: start again.
         if (!summedInFull && (writeIndex == 0 || !std::isfinite(runningSum)))
             runningSum = sumInDouble();
-    }
-
-    // Pushes values[i] into windows[i], exactly as push() would. Windows that
-    // were prepared alike and have been pushed alike, as a processor's meters
-    // are, sum in one loop, so that their chains of additions overlap rather than
-    // queue; any others are pushed one by one.
-    template <std::size_t Count>
-    static void pushEach(const std::array<RmsWindow*, Count>& windows,
-                         const std::array<float, Count>& values) noexcept
-    {
-        const RmsWindow& first = *windows[0];
-        bool alike = first.summedInFull && !first.squares.empty();
-        for (const RmsWindow* w : windows)
-            alike = alike && w->summedInFull && w->squares.size() == first.squares.size() &&
-                    w->writeIndex == first.writeIndex;
-        if (!alike)
-        {
-            for (std::size_t i = 0; i < Count; ++i)
-                windows[i]->push(values[i]);
-            return;
-        }
-
-        const std::size_t from = first.writeIndex;
-        const std::size_t length = first.squares.size();
-        std::array<float, Count> sums;
-        std::array<const float*, Count> squares;
-        std::array<float*, Count> partials;
-        for (std::size_t i = 0; i < Count; ++i)
-        {
-            RmsWindow& w = *windows[i];
-            w.squares[from] = values[i] * values[i];
-            sums[i] = from == 0 ? 0.0f : w.partialSums[from - 1];
-            squares[i] = w.squares.data();
-            partials[i] = w.partialSums.data();
-        }
-        for (std::size_t k = from; k < length; ++k)
-            for (std::size_t i = 0; i < Count; ++i)
-            {
-                sums[i] = sums[i] + squares[i][k];
-                partials[i][k] = sums[i];
-            }
-        for (RmsWindow* w : windows)
-            w->advance();
     }
 
     // Unwritten slots count as silence: the divisor is always the window length.

@@ -1,9 +1,11 @@
 #include "EnvelopeFollower.h"
 #include "GainReductionNeedle.h"
 #include "ProcessorTestSupport.h"
+#include "RmsWindowBank.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -295,43 +297,75 @@ TEST(RmsWindow, OrdinaryBlockSizesKeepTheFloatSumOfTheWholeWindow)
         }
 }
 
-// The processor pushes its four windows together; each must end up with what
-// pushing it alone gives, bit for bit, whether the windows sum in full (and so
-// together) or keep running sums, and also for windows that are not alike.
-TEST(RmsWindow, PushingSeveralTogetherGivesEachItsOwnLevel)
+// The processor keeps its meters' four windows in one bank; each lane must end
+// up with what a window pushed alone gives, bit for bit, whether the windows sum
+// in full or keep running sums (through lap ends and a NaN), and also while
+// blocks with one channel push two lanes only: those put the lanes out of step,
+// and a second such stretch, one window long in all, puts them back in step.
+TEST(RmsWindowBank, EachLaneGivesTheLevelOfAWindowPushedAlone)
 {
     const struct
     {
         const char* what;
-        float blocks[4];
+        float block;
+        bool oneChannelStretches;
     } rows[] = {
-        {"alike, summed in full", {512.0f, 512.0f, 512.0f, 512.0f}},
-        {"alike, running sums", {16.0f, 16.0f, 16.0f, 16.0f}},
-        {"of two lengths", {512.0f, 256.0f, 512.0f, 256.0f}},
+        {"summed in full", 512.0f, false},
+        {"running sums", 16.0f, false},
+        {"summed in full, with one-channel blocks", 512.0f, true},
+        {"running sums, with one-channel blocks", 16.0f, true},
+        {"no window", 16384.0f, true},
     };
     for (const auto& row : rows)
     {
-        std::array<RmsWindow, 4> together, alone;
-        for (size_t i = 0; i < 4; ++i)
+        RmsWindowBank<4> bank;
+        std::array<RmsWindow, 4> alone;
+        bank.prepare(48000.0f, row.block, 300);
+        for (auto& w : alone)
+            w.prepare(48000.0f, row.block, 300);
+        const std::size_t n = alone[0].getWindowLength();
+        ASSERT_EQ(bank.getWindowLength(), n) << row.what;
+        ASSERT_EQ(bank.usesRunningSum(), alone[0].usesRunningSum()) << row.what;
+
+        // Two lanes alone for 10 pushes from push 50, and for the rest of a
+        // window's length from push n + 100.
+        const auto oneChannel = [&](std::size_t k)
         {
-            together[i].prepare(48000.0f, row.blocks[i], 300);
-            alone[i].prepare(48000.0f, row.blocks[i], 300);
-        }
+            const std::size_t first = std::min<std::size_t>(10, n);
+            return row.oneChannelStretches &&
+                   ((k >= 50 && k < 50 + first) || (k >= n + 100 && k < n + 100 + (n - first)));
+        };
         juce::Random random(11);
-        for (int k = 0; k < 2000; ++k)
+        const std::size_t total = 3 * n + 200;
+        for (std::size_t k = 0; k < total; ++k)
         {
             std::array<float, 4> values;
             for (auto& v : values)
                 v = random.nextFloat() * (k % 5 == 0 ? 1.0f : 0.02f);
             if (k == 40)
                 values[2] = std::numeric_limits<float>::quiet_NaN();
-            RmsWindow::pushEach<4>({&together[0], &together[1], &together[2], &together[3]},
-                                   values);
+            if (oneChannel(k))
+            {
+                for (const std::size_t lane : {0u, 2u})
+                {
+                    bank.pushLane(lane, values[lane]);
+                    alone[lane].push(values[lane]);
+                }
+            }
+            else
+            {
+                bank.pushAll(values);
+                for (size_t i = 0; i < 4; ++i)
+                    alone[i].push(values[i]);
+            }
+            const auto levels = bank.levels();
             for (size_t i = 0; i < 4; ++i)
             {
-                alone[i].push(values[i]);
-                ASSERT_TRUE(test::sameBits(together[i].getRmsLevel(), alone[i].getRmsLevel()))
-                    << row.what << ", window " << i << ", push " << k;
+                const float expected = alone[i].getRmsLevel();
+                ASSERT_TRUE(test::sameBits(levels[i], expected))
+                    << row.what << ", lane " << i << ", push " << k;
+                ASSERT_TRUE(test::sameBits(bank.level(i), expected))
+                    << row.what << ", lane " << i << ", push " << k;
             }
         }
     }

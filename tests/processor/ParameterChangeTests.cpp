@@ -115,12 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Change{"autoGainOff", ParameterIds::drivePower, 1.0f, 0.0f}),
     [](const testing::TestParamInfo<Change>& p) { return std::string(p.param.name); });
 
-// What a block takes from a setting and keeps for the next (the low cut's design,
-// the gains' conversions from decibels) must follow a change at the next block
-// too: into and out of the range where the low cut runs, and the make-up gain's
-// conversion when the threshold moves under auto gain.
+// What a block takes from a setting and keeps for the next (everything computed
+// from the parameters while they stay as they were: the low cut's design, the
+// gains' conversions from decibels, the engine's threshold) must follow a change
+// at the next block too: into and out of the range where the low cut runs, the
+// make-up gain's conversion when the threshold moves under auto gain, and the
+// values that only the engine reads.
 INSTANTIATE_TEST_SUITE_P(KeptFromBlockToBlock, ParameterChange,
-                         testing::Values(Change{"lowCutMoves", ParameterIds::knob5, 30.0f, 80.0f},
+                         testing::Values(Change{"threshold", ParameterIds::knob6, 12.0f, 20.0f},
+                                         Change{"sidechainGain",
+                                                ParameterIds::knob2,
+                                                2.5f,
+                                                0.8f,
+                                                {{ParameterIds::filterPower, 1.0f}}},
+                                         Change{"lowCutMoves", ParameterIds::knob5, 30.0f, 80.0f},
                                          Change{"lowCutComesIn", ParameterIds::knob5, 20.0f, 60.0f},
                                          Change{"lowCutGoesOut", ParameterIds::knob5, 60.0f, 20.0f},
                                          Change{"inputGain", ParameterIds::knob9, 0.0f, 6.0f},
