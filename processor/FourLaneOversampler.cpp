@@ -39,6 +39,9 @@ Filter designFilter(float transitionWidth, float stopbandDb)
         filter.coefficients[k++] = section->coefficients[0];
     for (int i = 1; i < structure.delayedPath.size(); ++i)
         filter.coefficients[k++] = structure.delayedPath.getObjectPointer(i)->coefficients[0];
+    for (size_t a = 0; a < count; ++a)
+        std::fill(std::begin(filter.laneCoefficients[a]), std::end(filter.laneCoefficients[a]),
+                  filter.coefficients[a]);
     return filter;
 }
 
@@ -95,16 +98,18 @@ std::array<bool, numLanes> mapLanes(const Block& main, const Block& dry, size_t 
 
 #if VELMORA_FOUR_LANES
 
-void flushTinyState(Filter& filter) noexcept
+__m128 flushTiny(__m128 x) noexcept
 {
     const __m128 below = _mm_set1_ps(-1.0e-8f);
     const __m128 above = _mm_set1_ps(1.0e-8f);
+    const __m128 keep = _mm_or_ps(_mm_cmplt_ps(x, below), _mm_cmpgt_ps(x, above));
+    return _mm_and_ps(x, keep);
+}
+
+void flushTinyState(Filter& filter) noexcept
+{
     for (size_t k = 0; k < filter.numDirect + filter.numDelayed; ++k)
-    {
-        const __m128 x = _mm_load_ps(filter.state[k]);
-        const __m128 keep = _mm_or_ps(_mm_cmplt_ps(x, below), _mm_cmpgt_ps(x, above));
-        _mm_store_ps(filter.state[k], _mm_and_ps(x, keep));
-    }
+        _mm_store_ps(filter.state[k], flushTiny(_mm_load_ps(filter.state[k])));
 }
 
 // One instant of the four lanes, or four consecutive instants.
@@ -185,15 +190,17 @@ template <size_t Direct, size_t Delayed> struct LaneFilters
     {
         for (size_t k = 0; k < count; ++k)
         {
-            c[k] = _mm_set1_ps(f.coefficients[k]);
+            c[k] = _mm_load_ps(f.laneCoefficients[k]);
             v[k] = _mm_load_ps(f.state[k]);
         }
     }
 
-    void save(Filter& f) const noexcept
+    // Puts the state back as the block leaves it, flushed as flushTinyState()
+    // flushes it: the same values, without reading them back.
+    void saveFlushed(Filter& f) const noexcept
     {
         for (size_t k = 0; k < count; ++k)
-            _mm_store_ps(f.state[k], v[k]);
+            _mm_store_ps(f.state[k], flushTiny(v[k]));
     }
 
     // output = alpha * input + v; v = input - alpha * output: the framework's
@@ -245,7 +252,7 @@ void upsampleLanes(Filter& filter, const Source& source, const Sink& sink, size_
         store1(sink, 2 * i, lanes.direct(x));
         store1(sink, 2 * i + 1, lanes.delayed(x));
     }
-    lanes.save(filter);
+    lanes.saveFlushed(filter);
 }
 
 // Even samples go through the direct path, odd ones through the delayed path,
@@ -281,7 +288,7 @@ void downsampleLanes(Filter& filter, const Source& source, const Sink& sink,
         store1(sink, j, step(load1(source, 2 * j), load1(source, 2 * j + 1)));
 
     _mm_store_ps(filter.delay, delay);
-    lanes.save(filter);
+    lanes.saveFlushed(filter);
 }
 
 // --- Dispatch on the allpass counts.
@@ -304,7 +311,8 @@ constexpr auto makeTable(std::index_sequence<Index...>)
             &downsampleLanes<Index / columns + 1, Index % columns, Source, Sink>...};
 }
 
-// Runs the four-lane form; false if the counts have none.
+// Runs the four-lane form and flushes the state at its end; false if the counts
+// have none.
 template <bool up, typename Source, typename Sink>
 bool runLanes(Filter& filter, const Source& source, const Sink& sink, size_t count) noexcept
 {
@@ -336,7 +344,8 @@ bool runLanes(Filter&, const Source&, const Sink&, size_t) noexcept
 
 #endif
 
-// --- The same filters one lane at a time: for blocks that bring fewer channels
+// --- The same filters one lane at a time (the state flushed afterwards): for
+// blocks that bring fewer channels
 // than were prepared (the framework leaves the missing channels' state alone),
 // and for allpass counts that have no four-lane form.
 
@@ -439,6 +448,7 @@ void upsample(Filter& filter, const Source& source, const Sink& sink, size_t num
         const auto out = laneOf(sink, lane);
         upsampleLane(filter, lane, in.data, in.stride, out.data, out.stride, numInput);
     }
+    flushTinyState(filter);
 }
 
 template <typename Source, typename Sink>
@@ -456,6 +466,7 @@ void downsample(Filter& filter, const Source& source, const Sink& sink, size_t n
         const auto out = laneOf(sink, lane);
         downsampleLane(filter, lane, in.data, in.stride, out.data, out.stride, numOutput);
     }
+    flushTinyState(filter);
 }
 
 constexpr std::array<bool, numLanes> allLanes{true, true, true, true};
@@ -556,7 +567,6 @@ void FourLaneOversampler::processSamplesUp(const juce::dsp::AudioBlock<const flo
             else
                 upsample(filter, below, here, count, allLanes);
         }
-        flushTinyState(filter);
         count *= 2;
     }
     topRateSamples = count;
@@ -606,6 +616,5 @@ void FourLaneOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& main,
             else
                 downsample(filter, here, below, count, allLanes);
         }
-        flushTinyState(filter);
     }
 }

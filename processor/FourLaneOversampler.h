@@ -55,6 +55,8 @@ public:
     struct Filter
     {
         std::array<float, maxAllpasses> coefficients{};
+        // Each coefficient once for every lane, as the four-lane form loads it.
+        alignas(16) float laneCoefficients[maxAllpasses][numLanes]{};
         size_t numDirect = 0;
         size_t numDelayed = 0;
         alignas(16) float state[maxAllpasses][numLanes]{};
