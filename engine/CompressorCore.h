@@ -249,11 +249,11 @@ private:
         auto& gc = gainComputer;
         S level[stageFrames];
         S gain[stageFrames];
-        S inputLeft[stageFrames];
-        S inputRight[stageFrames];
+        // The frames after the input trim; left and right keep the input, which
+        // the watcher reads, until the output stage writes the results there.
+        S trimmedLeft[stageFrames];
+        S trimmedRight[stageFrames];
         auto watch = watchInput;
-        std::copy(left, left + n, inputLeft);
-        std::copy(right, right + n, inputRight);
 
         // Trims and detector.
         const bool fromSidechain = gc.sidechainEnabled;
@@ -268,10 +268,11 @@ private:
         glide(inputGain.smoother, inputGain.value, n,
               [&](size_t i, S in)
               {
-                  left[i] = left[i] * in;
-                  right[i] = right[i] * in;
+                  trimmedLeft[i] = left[i] * in;
+                  trimmedRight[i] = right[i] * in;
                   if (!fromSidechain)
-                      level[i] = (std::abs(left[i]) + std::abs(right[i])) * static_cast<S>(0.5f);
+                      level[i] = (std::abs(trimmedLeft[i]) + std::abs(trimmedRight[i])) *
+                                 static_cast<S>(0.5f);
               });
 
         auto& thresholdGlide = gc.thresholdSmoother;
@@ -313,7 +314,7 @@ private:
                 const S f = fast.process(target);
                 const S sl = slow.process(target);
                 gain[i] = (fastMix * f + slowMix * sl) * S(-1);
-                watch(inputLeft[i], inputRight[i]);
+                watch(left[i], right[i]);
             };
             if (curveRests)
             {
@@ -360,8 +361,8 @@ private:
         glide(outputGain.smoother, outputGain.value, n,
               [&](size_t i, S out)
               {
-                  left[i] = gain[i] * left[i];
-                  right[i] = gain[i] * right[i];
+                  left[i] = gain[i] * trimmedLeft[i];
+                  right[i] = gain[i] * trimmedRight[i];
                   left[i] = left[i] * out;
                   right[i] = right[i] * out;
               });

@@ -240,14 +240,26 @@ private:
     {
         __m128 a1, a2, b0, b1, b2, x1, x2, y1, y2;
 
+        // Each channel's x1, x2, y1, y2 lie together, in that order, and are
+        // moved as one vector: lanes 2 and 3 of the pairs hold zeros.
+        static_assert(
+            offsetof(BiquadSection<float>, x2) == offsetof(BiquadSection<float>, x1) + 4 &&
+            offsetof(BiquadSection<float>, y1) == offsetof(BiquadSection<float>, x1) + 8 &&
+            offsetof(BiquadSection<float>, y2) == offsetof(BiquadSection<float>, x1) + 12);
+
         explicit PairState(const BiquadSection<float> (&s)[2]) noexcept
             : a1(_mm_set1_ps(s[0].a1)), a2(_mm_set1_ps(s[0].a2)), b0(_mm_set1_ps(s[0].b0)),
-              b1(_mm_set1_ps(s[0].b1)), b2(_mm_set1_ps(s[0].b2)),
-              x1(_mm_setr_ps(s[0].x1, s[1].x1, 0.0f, 0.0f)),
-              x2(_mm_setr_ps(s[0].x2, s[1].x2, 0.0f, 0.0f)),
-              y1(_mm_setr_ps(s[0].y1, s[1].y1, 0.0f, 0.0f)),
-              y2(_mm_setr_ps(s[0].y2, s[1].y2, 0.0f, 0.0f))
+              b1(_mm_set1_ps(s[0].b1)), b2(_mm_set1_ps(s[0].b2))
         {
+            const __m128 left = _mm_loadu_ps(&s[0].x1);
+            const __m128 right = _mm_loadu_ps(&s[1].x1);
+            const __m128 x = _mm_unpacklo_ps(left, right);
+            const __m128 y = _mm_unpackhi_ps(left, right);
+            const __m128 zero = _mm_setzero_ps();
+            x1 = _mm_movelh_ps(x, zero);
+            x2 = _mm_movehl_ps(zero, x);
+            y1 = _mm_movelh_ps(y, zero);
+            y2 = _mm_movehl_ps(zero, y);
         }
 
         // step() on two lanes: the same products and sums in the same order.
@@ -265,18 +277,10 @@ private:
 
         void storeTo(BiquadSection<float> (&s)[2]) const noexcept
         {
-            alignas(16) float v[4][4];
-            _mm_store_ps(v[0], x1);
-            _mm_store_ps(v[1], x2);
-            _mm_store_ps(v[2], y1);
-            _mm_store_ps(v[3], y2);
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                s[ch].x1 = v[0][ch];
-                s[ch].x2 = v[1][ch];
-                s[ch].y1 = v[2][ch];
-                s[ch].y2 = v[3][ch];
-            }
+            const __m128 x = _mm_unpacklo_ps(x1, x2);
+            const __m128 y = _mm_unpacklo_ps(y1, y2);
+            _mm_storeu_ps(&s[0].x1, _mm_movelh_ps(x, y));
+            _mm_storeu_ps(&s[1].x1, _mm_movehl_ps(y, x));
         }
     };
 
