@@ -506,13 +506,15 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, boo
 
     const BlockSettings& settings = currentBlockSettings();
     applyLowCut(buffer, settings.lowCutHz, stereo);
-    copyDry(buffer, numChannels);
 
     auto mainBlock = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(
         0, static_cast<size_t>(numChannels));
-    auto dryBlock = juce::dsp::AudioBlock<float>(dryBuffer);
+    // The dry copy's channels were sized for the largest block when prepared.
+    auto dryBlock = juce::dsp::AudioBlock<float>(dryBuffer.getArrayOfWritePointers(),
+                                                 static_cast<size_t>(numChannels),
+                                                 static_cast<size_t>(numSamples));
 
-    applyInputGain(mainBlock);
+    copyDryAndApplyInputGain(mainBlock, dryBlock);
     const BlockRms inputRms = measureRms(buffer, numSamples);
     runEngineAtFactor(mainBlock, dryBlock, settings, publishMeters);
     mixAndOutputGain(mainBlock, dryBlock);
@@ -669,19 +671,6 @@ void GuipluginAudioProcessor::applyLowCut(juce::AudioBuffer<float>& buffer, floa
     }
 }
 
-// The detector reads the left channel of the low-cut signal before the input
-// gain, which is exactly the dry copy's left channel; up-sampled, it is the dry
-// oversampler's left channel, since both would see the same samples through
-// identical filters. So the dry copy serves as the detector copy too.
-void GuipluginAudioProcessor::copyDry(const juce::AudioBuffer<float>& buffer,
-                                      int numChannels) noexcept
-{
-    const int numSamples = buffer.getNumSamples();
-    dryBuffer.setSize(numChannels, numSamples, false, false, true);
-    for (int ch = 0; ch < numChannels; ++ch)
-        dryBuffer.copyFrom(ch, 0, buffer, ch, 0, numSamples);
-}
-
 void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
                                                 juce::dsp::AudioBlock<float>& dryBlock,
                                                 const BlockSettings& settings, bool publishMeters)
@@ -732,9 +721,16 @@ void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
     }
 }
 
-// What the input gain stage's process() does to the block, each frame's gain
-// from its ramp and every channel multiplied by it.
-void GuipluginAudioProcessor::applyInputGain(juce::dsp::AudioBlock<float>& block) noexcept
+// The dry copy, and what the input gain stage's process() does to the block:
+// each frame's gain from its ramp and every channel multiplied by it. The copy
+// is taken in the same pass, of each sample before it is multiplied.
+//
+// The detector reads the left channel of the low-cut signal before the input
+// gain, which is exactly the dry copy's left channel; up-sampled, it is the dry
+// oversampler's left channel, since both would see the same samples through
+// identical filters. So the dry copy serves as the detector copy too.
+void GuipluginAudioProcessor::copyDryAndApplyInputGain(juce::dsp::AudioBlock<float>& block,
+                                                       juce::dsp::AudioBlock<float>& dry) noexcept
 {
     const size_t numSamples = block.getNumSamples();
     const size_t numChannels = block.getNumChannels();
@@ -755,8 +751,12 @@ void GuipluginAudioProcessor::applyInputGain(juce::dsp::AudioBlock<float>& block
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
             float* x = block.getChannelPointer(ch);
+            float* d = dry.getChannelPointer(ch);
             for (size_t i = 0; i < numSamples; ++i)
+            {
+                d[i] = x[i];
                 x[i] = x[i] * g;
+            }
         }
         return;
     }
@@ -769,8 +769,12 @@ void GuipluginAudioProcessor::applyInputGain(juce::dsp::AudioBlock<float>& block
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
             float* x = block.getChannelPointer(ch) + start;
+            float* d = dry.getChannelPointer(ch) + start;
             for (size_t i = 0; i < n; ++i)
+            {
+                d[i] = x[i];
                 x[i] = x[i] * gains[i];
+            }
         }
     }
 }
@@ -793,6 +797,20 @@ void GuipluginAudioProcessor::mixAndOutputGain(juce::dsp::AudioBlock<float>& mai
         const float wet = wetGain.getGainLinear();
         const float dry = dryGain.getGainLinear();
         const float out = outputGain.getGainLinear();
+        if (numChannels == 2 && dryChannels == 2)
+        {
+            // Both channels in one loop: half the loop's own work per block.
+            float* xl = mainBlock.getChannelPointer(0);
+            float* xr = mainBlock.getChannelPointer(1);
+            const float* dl = dryBlock.getChannelPointer(0);
+            const float* dr = dryBlock.getChannelPointer(1);
+            for (size_t i = 0; i < numSamples; ++i)
+            {
+                xl[i] = (xl[i] * wet + dl[i] * dry) * out;
+                xr[i] = (xr[i] * wet + dr[i] * dry) * out;
+            }
+            return;
+        }
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
             float* x = mainBlock.getChannelPointer(ch);

@@ -167,8 +167,8 @@ private:
     void designLowCut(float lowCutHz) noexcept;
     void setSidechainFilter(float frequency, float resonance) noexcept;
     void applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz, bool stereo) noexcept;
-    void applyInputGain(juce::dsp::AudioBlock<float>& block) noexcept;
-    void copyDry(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void copyDryAndApplyInputGain(juce::dsp::AudioBlock<float>& block,
+                                  juce::dsp::AudioBlock<float>& dry) noexcept;
     void runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
                            juce::dsp::AudioBlock<float>& dryBlock, const BlockSettings& settings,
                            bool publishMeters);
