@@ -81,6 +81,17 @@ std::array<bool, numLanes> mapLanes(const Block& main, const Block& dry, size_t 
     // An empty block's pointers are never read, and the framework's block does not
     // hand them out (a debug build asserts).
     const bool empty = main.getNumSamples() == 0;
+    if (mainChannels == numChannels && dryChannels == numChannels && !empty)
+    {
+        // Every prepared channel is there: every lane runs.
+        for (size_t c = 0; c < maxChannels; ++c)
+        {
+            const bool prepared = c < numChannels;
+            channels[c] = prepared ? main.getChannelPointer(c) : spare;
+            channels[maxChannels + c] = prepared ? dry.getChannelPointer(c) : spare;
+        }
+        return {true, true, true, true};
+    }
     std::array<bool, numLanes> active{};
     for (size_t c = 0; c < maxChannels; ++c)
     {
@@ -98,11 +109,12 @@ std::array<bool, numLanes> mapLanes(const Block& main, const Block& dry, size_t 
 
 #if VELMORA_FOUR_LANES
 
+// x < -1e-8 or x > 1e-8 is |x| > 1e-8 (false for NaNs either way), so one
+// comparison of the magnitude says what to keep.
 __m128 flushTiny(__m128 x) noexcept
 {
-    const __m128 below = _mm_set1_ps(-1.0e-8f);
-    const __m128 above = _mm_set1_ps(1.0e-8f);
-    const __m128 keep = _mm_or_ps(_mm_cmplt_ps(x, below), _mm_cmpgt_ps(x, above));
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    const __m128 keep = _mm_cmpgt_ps(magnitude, _mm_set1_ps(1.0e-8f));
     return _mm_and_ps(x, keep);
 }
 
