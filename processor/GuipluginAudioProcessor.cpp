@@ -100,6 +100,53 @@ bool sameBits(float a, float b) noexcept
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The loops of the gain stages over one channel, or two; each sample goes
+// through the operations written, in that order.
+
+// dry = x, then x = x * g. (Told that the two do not overlap, the compiler
+// makes the copy a call of memcpy, which costs more than the copy at a small
+// block's length.)
+void copyAndScale(float* x, float* dry, float g, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        dry[i] = x[i];
+        x[i] = x[i] * g;
+    }
+}
+
+// The same with each frame's own gain.
+void copyAndScaleEach(float* x, float* dry, const float* gains, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        dry[i] = x[i];
+        x[i] = x[i] * gains[i];
+    }
+}
+
+// The mix and output gain. A block's channels never overlap one another nor the
+// dry copy's; saying so (__restrict, which GCC, Clang and MSVC know) spares the
+// vector loop the run-time overlap checks that would otherwise come before it
+// in every block.
+void mix(float* __restrict x, const float* __restrict d, float wet, float dry, float out,
+         size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+        x[i] = (x[i] * wet + d[i] * dry) * out;
+}
+
+// Both channels in one loop: half the loop's own work per block.
+void mixStereo(float* __restrict xl, float* __restrict xr, const float* __restrict dl,
+               const float* __restrict dr, float wet, float dry, float out, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        xl[i] = (xl[i] * wet + dl[i] * dry) * out;
+        xr[i] = (xr[i] * wet + dr[i] * dry) * out;
+    }
+}
+
 // Frames of gains taken from the ramps at a time while a gain stage glides.
 constexpr size_t gainChunk = 64;
 
@@ -733,7 +780,6 @@ void GuipluginAudioProcessor::copyDryAndApplyInputGain(juce::dsp::AudioBlock<flo
                                                        juce::dsp::AudioBlock<float>& dry) noexcept
 {
     const size_t numSamples = block.getNumSamples();
-    const size_t numChannels = block.getNumChannels();
     if (numSamples == 0)
     {
         // The framework's stage takes no empty block (hosts send them to pass
@@ -744,38 +790,30 @@ void GuipluginAudioProcessor::copyDryAndApplyInputGain(juce::dsp::AudioBlock<flo
         inputGain.process(input);
         return;
     }
-
-    if (!inputGain.isSmoothing())
+    if (inputGain.isSmoothing())
     {
-        const float g = inputGain.getGainLinear();
-        for (size_t ch = 0; ch < numChannels; ++ch)
-        {
-            float* x = block.getChannelPointer(ch);
-            float* d = dry.getChannelPointer(ch);
-            for (size_t i = 0; i < numSamples; ++i)
-            {
-                d[i] = x[i];
-                x[i] = x[i] * g;
-            }
-        }
+        copyDryAndApplyInputGainRamp(block, dry);
         return;
     }
 
+    const float g = inputGain.getGainLinear();
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        copyAndScale(block.getChannelPointer(ch), dry.getChannelPointer(ch), g, numSamples);
+}
+
+// As copyDryAndApplyInputGain(), while the stage's ramp runs.
+void GuipluginAudioProcessor::copyDryAndApplyInputGainRamp(
+    juce::dsp::AudioBlock<float>& block, juce::dsp::AudioBlock<float>& dry) noexcept
+{
+    const size_t numSamples = block.getNumSamples();
     float gains[gainChunk];
     for (size_t start = 0; start < numSamples; start += gainChunk)
     {
         const size_t n = std::min(gainChunk, numSamples - start);
         nextGains(inputGain, gains, n);
-        for (size_t ch = 0; ch < numChannels; ++ch)
-        {
-            float* x = block.getChannelPointer(ch) + start;
-            float* d = dry.getChannelPointer(ch) + start;
-            for (size_t i = 0; i < n; ++i)
-            {
-                d[i] = x[i];
-                x[i] = x[i] * gains[i];
-            }
-        }
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            copyAndScaleEach(block.getChannelPointer(ch) + start, dry.getChannelPointer(ch) + start,
+                             gains, n);
     }
 }
 
@@ -789,46 +827,46 @@ void GuipluginAudioProcessor::mixAndOutputGain(juce::dsp::AudioBlock<float>& mai
     const size_t numSamples = mainBlock.getNumSamples();
     if (numSamples == 0)
         return;
-    const size_t numChannels = mainBlock.getNumChannels();
-    const size_t dryChannels = dryBlock.getNumChannels();
-
-    if (!wetGain.isSmoothing() && !dryGain.isSmoothing() && !outputGain.isSmoothing())
+    if (wetGain.isSmoothing() || dryGain.isSmoothing() || outputGain.isSmoothing())
     {
-        const float wet = wetGain.getGainLinear();
-        const float dry = dryGain.getGainLinear();
-        const float out = outputGain.getGainLinear();
-        if (numChannels == 2 && dryChannels == 2)
-        {
-            // Both channels in one loop: half the loop's own work per block.
-            float* xl = mainBlock.getChannelPointer(0);
-            float* xr = mainBlock.getChannelPointer(1);
-            const float* dl = dryBlock.getChannelPointer(0);
-            const float* dr = dryBlock.getChannelPointer(1);
-            for (size_t i = 0; i < numSamples; ++i)
-            {
-                xl[i] = (xl[i] * wet + dl[i] * dry) * out;
-                xr[i] = (xr[i] * wet + dr[i] * dry) * out;
-            }
-            return;
-        }
-        for (size_t ch = 0; ch < numChannels; ++ch)
-        {
-            float* x = mainBlock.getChannelPointer(ch);
-            if (ch < dryChannels)
-            {
-                const float* d = dryBlock.getChannelPointer(ch);
-                for (size_t i = 0; i < numSamples; ++i)
-                    x[i] = (x[i] * wet + d[i] * dry) * out;
-            }
-            else
-            {
-                for (size_t i = 0; i < numSamples; ++i)
-                    x[i] = (x[i] * wet) * out;
-            }
-        }
+        mixAndOutputGainRamp(mainBlock, dryBlock);
         return;
     }
 
+    const float wet = wetGain.getGainLinear();
+    const float dry = dryGain.getGainLinear();
+    const float out = outputGain.getGainLinear();
+    const size_t numChannels = mainBlock.getNumChannels();
+    const size_t dryChannels = dryBlock.getNumChannels();
+    if (numChannels == 2 && dryChannels == 2)
+    {
+        mixStereo(mainBlock.getChannelPointer(0), mainBlock.getChannelPointer(1),
+                  dryBlock.getChannelPointer(0), dryBlock.getChannelPointer(1), wet, dry, out,
+                  numSamples);
+        return;
+    }
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        float* x = mainBlock.getChannelPointer(ch);
+        if (ch < dryChannels)
+        {
+            mix(x, dryBlock.getChannelPointer(ch), wet, dry, out, numSamples);
+        }
+        else
+        {
+            for (size_t i = 0; i < numSamples; ++i)
+                x[i] = (x[i] * wet) * out;
+        }
+    }
+}
+
+// As mixAndOutputGain(), while any of the three stages' ramps runs.
+void GuipluginAudioProcessor::mixAndOutputGainRamp(juce::dsp::AudioBlock<float>& mainBlock,
+                                                   juce::dsp::AudioBlock<float>& dryBlock) noexcept
+{
+    const size_t numSamples = mainBlock.getNumSamples();
+    const size_t numChannels = mainBlock.getNumChannels();
+    const size_t dryChannels = dryBlock.getNumChannels();
     float wet[gainChunk];
     float dry[gainChunk];
     float out[gainChunk];

@@ -169,6 +169,8 @@ private:
     void applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz, bool stereo) noexcept;
     void copyDryAndApplyInputGain(juce::dsp::AudioBlock<float>& block,
                                   juce::dsp::AudioBlock<float>& dry) noexcept;
+    void copyDryAndApplyInputGainRamp(juce::dsp::AudioBlock<float>& block,
+                                      juce::dsp::AudioBlock<float>& dry) noexcept;
     void runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
                            juce::dsp::AudioBlock<float>& dryBlock, const BlockSettings& settings,
                            bool publishMeters);
@@ -176,6 +178,8 @@ private:
                    const BlockSettings& settings, bool publishMeters);
     void mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
                           juce::dsp::AudioBlock<float>& dryBlock) noexcept;
+    void mixAndOutputGainRamp(juce::dsp::AudioBlock<float>& mainBlock,
+                              juce::dsp::AudioBlock<float>& dryBlock) noexcept;
     bool recoverIfNotFinite(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     BlockRms measureOutput(juce::AudioBuffer<float>& buffer, int numChannels,
                            int numSamples) noexcept;
