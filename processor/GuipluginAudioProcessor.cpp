@@ -4,6 +4,7 @@
 #include "GuipluginAudioProcessorEditor.h"
 #include "ParameterIds.h"
 #include "RestoredParameterEntries.h"
+#include "ScopedFlushToZero.h"
 #include "StateBlobGuard.h"
 
 #include <algorithm>
@@ -76,15 +77,44 @@ bool anyMagnitudeAbove(const float* samples, int numSamples, float limit) noexce
     return above != 0;
 }
 
+// Whether any sample of either of two channels is, as anyMagnitudeAbove() says,
+// in one loop.
+bool anyMagnitudeAbove(const float* left, const float* right, int numSamples, float limit) noexcept
+{
+    std::int32_t limitBits;
+    std::memcpy(&limitBits, &limit, sizeof limitBits);
+    std::int32_t above = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::int32_t l;
+        std::int32_t r;
+        std::memcpy(&l, left + i, sizeof l);
+        std::memcpy(&r, right + i, sizeof r);
+        above |= static_cast<std::int32_t>((l & 0x7fffffff) > limitBits) |
+                 static_cast<std::int32_t>((r & 0x7fffffff) > limitBits);
+    }
+    return above != 0;
+}
+
 // What no signal can carry is taken out where the block enters: a sample that is
 // not finite becomes silence, one beyond the limit the limit. Inside the chain an
 // infinity turns into NaN, and the envelopes, filters and oversamplers keep a NaN
-// for good. A first pass only looks, so a clean block is not written.
+// for good. A first pass only looks (sanitiseInput), so a clean block is not
+// written.
+bool inputNeedsSanitising(const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels == 2)
+        return anyMagnitudeAbove(buffer.getReadPointer(0), buffer.getReadPointer(1), numSamples,
+                                 inputLimit);
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (anyMagnitudeAbove(buffer.getReadPointer(ch), numSamples, inputLimit))
+            return true;
+    return false;
+}
+
 void sanitiseInput(float* samples, int numSamples) noexcept
 {
-    if (!anyMagnitudeAbove(samples, numSamples, inputLimit))
-        return;
-
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
@@ -489,7 +519,7 @@ void GuipluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buf
 void GuipluginAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed)
 {
     // Also what the engine's block operation counts on (runEngine).
-    juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushToZero flushToZero;
 
     const int numSamples = buffer.getNumSamples();
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
@@ -548,8 +578,9 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, boo
     const int numSamples = buffer.getNumSamples();
     const bool stereo = getTotalNumOutputChannels() >= 2 && numChannels >= 2;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-        sanitiseInput(buffer.getWritePointer(ch), numSamples);
+    if (inputNeedsSanitising(buffer, numChannels))
+        for (int ch = 0; ch < numChannels; ++ch)
+            sanitiseInput(buffer.getWritePointer(ch), numSamples);
 
     const BlockSettings& settings = currentBlockSettings();
     applyLowCut(buffer, settings.lowCutHz, stereo);
@@ -582,7 +613,7 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, boo
 // values and the rate) is as it was for the last block in nearly every block,
 // and then so is everything computed and set from them: the factor, the
 // conversions from decibels, the filters' designs and the engine's threshold.
-// Only the gain stages' targets are set in every block (setGainTargets).
+// Only the output gain's target is set in every block under auto gain.
 const GuipluginAudioProcessor::BlockSettings&
 GuipluginAudioProcessor::currentBlockSettings() noexcept
 {
@@ -593,8 +624,14 @@ GuipluginAudioProcessor::currentBlockSettings() noexcept
         blockSettings = readBlockSettings();
         applyBlockSettings(blockSettings);
         blockSettingsRate = rate;
+        setGainTargets(blockSettings);
     }
-    setGainTargets(blockSettings);
+    else if (blockSettings.autoGain)
+    {
+        // The other stages already have their targets, and setting the one a
+        // stage has changes nothing.
+        restartOutputGainRamp(blockSettings);
+    }
     return blockSettings;
 }
 
@@ -639,15 +676,19 @@ void GuipluginAudioProcessor::applyBlockSettings(BlockSettings& s)
     compressor.setThreshold(s.threshold);
 }
 
-// The output gain's target is set twice under auto gain, as a ramp under way
-// restarts from each new target; that restart is part of the sound, so it
-// happens in every block. A stage given the target it has keeps its ramp as it
-// is, so setting the others again changes nothing.
 void GuipluginAudioProcessor::setGainTargets(const BlockSettings& s) noexcept
 {
     dryGain.setGainLinear(s.mix);
     wetGain.setGainLinear(1.0f - s.mix);
     inputGain.setGainLinear(s.inputGain);
+    restartOutputGainRamp(s);
+}
+
+// The output gain's target is set twice under auto gain, as a ramp under way
+// restarts from each new target; that restart is part of the sound, so under
+// auto gain it happens in every block.
+void GuipluginAudioProcessor::restartOutputGainRamp(const BlockSettings& s) noexcept
+{
     outputGain.setGainLinear(s.outputGain);
     if (s.autoGain)
         outputGain.setGainLinear(s.autoGainOutput);

@@ -164,6 +164,7 @@ private:
     BlockSettings readBlockSettings() noexcept;
     void applyBlockSettings(BlockSettings& settings);
     void setGainTargets(const BlockSettings& settings) noexcept;
+    void restartOutputGainRamp(const BlockSettings& settings) noexcept;
     void designLowCut(float lowCutHz) noexcept;
     void setSidechainFilter(float frequency, float resonance) noexcept;
     void applyLowCut(juce::AudioBuffer<float>& buffer, float lowCutHz, bool stereo) noexcept;

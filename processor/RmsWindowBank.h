@@ -251,9 +251,28 @@ private:
         const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
         const int finite01 = _mm_movemask_pd(_mm_cmple_pd(_mm_and_pd(sum01, magnitude), largest));
         const int finite23 = _mm_movemask_pd(_mm_cmple_pd(_mm_and_pd(sum23, magnitude), largest));
-        if (following == 0 || (finite01 & finite23) != 3)
+        if (following == 0)
+            sumFourLanesAfresh();
+        else if ((finite01 & finite23) != 3)
             for (std::size_t lane = 0; lane < Lanes; ++lane)
                 restartIfDue(lane);
+    }
+
+    // restartIfDue() of every lane at a lap's end: each lane's sum in double
+    // from 0, slot 0 first, two lanes to a vector.
+    void sumFourLanesAfresh() noexcept
+    {
+        __m128d sum01 = _mm_setzero_pd();
+        __m128d sum23 = _mm_setzero_pd();
+        const float* slot = squares.data();
+        for (std::size_t k = 0; k < length; ++k, slot += Lanes)
+        {
+            const __m128 square = _mm_loadu_ps(slot);
+            sum01 = _mm_add_pd(sum01, _mm_cvtps_pd(square));
+            sum23 = _mm_add_pd(sum23, _mm_cvtps_pd(_mm_movehl_ps(square, square)));
+        }
+        _mm_storeu_pd(runningSums.data(), sum01);
+        _mm_storeu_pd(runningSums.data() + 2, sum23);
     }
 
     // Each lane: sqrt(sum / length), the running sum first held at zero from

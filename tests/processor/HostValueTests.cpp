@@ -73,13 +73,20 @@ TEST(HostSamples, BurstsOfNonFiniteOrAbsurdInputLeaveTheOutputFinite)
             test::processInBlocks(reference, clean, blockSize);
             const int tail = length - 4800;
 
+            // The channels that carry the burst: left, right or both.
+            const struct
+            {
+                const char* where;
+                bool left, right;
+            } sides[] = {{"on the left", true, false},
+                         {"on the right", false, true},
+                         {"on both channels", true, true}};
             for (const auto& burst : bursts)
                 for (const int burstLength : {1, 64})
-                    for (const bool both : {false, true})
+                    for (const auto& side : sides)
                     {
                         SCOPED_TRACE(testing::Message()
-                                     << burst.name << " x" << burstLength
-                                     << (both ? " on both channels" : " on the left")
+                                     << burst.name << " x" << burstLength << " " << side.where
                                      << ", os index " << index << ", low cut " << lowCut);
                         GuipluginAudioProcessor p;
                         test::apply(p, {{"os", static_cast<float>(index)}, {"knob5", lowCut}});
@@ -88,8 +95,9 @@ TEST(HostSamples, BurstsOfNonFiniteOrAbsurdInputLeaveTheOutputFinite)
                         auto b = signal;
                         for (int i = burstStart; i < burstStart + burstLength; ++i)
                         {
-                            b.setSample(0, i, burst.value);
-                            if (both)
+                            if (side.left)
+                                b.setSample(0, i, burst.value);
+                            if (side.right)
                                 b.setSample(1, i, burst.value);
                         }
                         bool meters = true;
