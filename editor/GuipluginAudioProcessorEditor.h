@@ -92,6 +92,7 @@ private:
 
     void addKnob(const KnobRow& row);
     juce::PropertiesFile* settingsFile();
+    void scaleBackground();
 
     juce::Image backgroundImage;
     GuipluginAudioProcessor& audioProcessor;
@@ -132,6 +133,10 @@ private:
     MeterComponent outputMeter;
 
     juce::ApplicationProperties editorSettings;
+
+    // The background as it is drawn at the window's current size, drawn again only
+    // when the size changes; every paint copies from it.
+    juce::Image scaledBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GuipluginAudioProcessorEditor)
 };
