@@ -5,9 +5,10 @@
 // scripts/bench-processor --window runs this under scripts/with-display). The
 // message thread's CPU time is read over spans of wall time, first with no audio
 // at all, then while the demo drum loop plays through the plug-in in real time
-// on a thread of its own, whose CPU time is not counted. Contenders take turns,
-// one window open at a time, in an order that rotates from round to round; the
-// table shows medians.
+// on a thread of its own, whose CPU time is not counted. The host's window with
+// nothing in it comes first: what it costs, every other row pays too. Contenders
+// take turns, one window open at a time, in an order that rotates from round to
+// round; the table shows medians.
 //
 //   velmora_window_benchmark [--velmora PATH.vst3] [--baseline PATH.vst3]
 //                            [--rounds N] [--seconds S] [--no-peer]
@@ -17,7 +18,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <pthread.h>
 #include <time.h>
 
 #include <algorithm>
@@ -80,7 +80,7 @@ double cpuSeconds(clockid_t clock)
 }
 
 // Plays the loop through the plug-in at the pace a host's audio callback would, a
-// block every 512 / 48000 s, and keeps its own CPU time for the reader to leave out.
+// block every 512 / 48000 s, on a thread of its own whose time is not measured.
 class RealTimePlayer
 {
 public:
@@ -94,8 +94,6 @@ public:
         running = false;
         thread.join();
     }
-
-    double cpu() const { return cpuUsed.load(); }
 
 private:
     void run()
@@ -112,7 +110,6 @@ private:
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom(ch, 0, loop, ch, next * blockSize, blockSize);
             plugin.processBlock(block, midi);
-            cpuUsed.store(cpuSeconds(CLOCK_THREAD_CPUTIME_ID));
             due += period;
             std::this_thread::sleep_until(due);
         }
@@ -121,7 +118,6 @@ private:
     juce::AudioPluginInstance& plugin;
     const juce::AudioBuffer<float>& loop;
     std::atomic<bool> running{true};
-    std::atomic<double> cpuUsed{0.0};
     std::thread thread;
 };
 
@@ -161,34 +157,29 @@ public:
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
 };
 
-// CPU times at the start of a span.
-struct SpanStart
-{
-    double wall = 0.0, messageThread = 0.0, process = 0.0, audio = 0.0;
-};
-
 double wallSeconds()
 {
     using Clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-SpanStart startSpan(const RealTimePlayer* player)
+// The message thread's clock and the wall clock at the start of a span.
+struct SpanStart
 {
-    return {wallSeconds(), cpuSeconds(CLOCK_THREAD_CPUTIME_ID),
-            cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), player != nullptr ? player->cpu() : 0.0};
+    double wall = 0.0, messageThread = 0.0;
+};
+
+SpanStart startSpan()
+{
+    return {wallSeconds(), cpuSeconds(CLOCK_THREAD_CPUTIME_ID)};
 }
 
-// The message thread's share of a core since the start, and that of the process's
-// other threads with the audio thread left out, in percent.
-std::pair<double, double> endSpan(const SpanStart& start, const RealTimePlayer* player)
+// The message thread's share of one core since the start, in percent. It runs on
+// the message thread, which is the one measured.
+double endSpan(const SpanStart& start)
 {
-    const double wall = wallSeconds() - start.wall;
-    const double messageThread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start.messageThread;
-    const double audio = player != nullptr ? player->cpu() - start.audio : 0.0;
-    const double rest =
-        cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start.process - messageThread - audio;
-    return {100.0 * messageThread / wall, 100.0 * rest / wall};
+    return 100.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start.messageThread) /
+           (wallSeconds() - start.wall);
 }
 
 struct Contender
@@ -196,7 +187,7 @@ struct Contender
     std::string label;
     std::string name;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    std::vector<double> idle, playing, idleRest, playingRest;
+    std::vector<double> idle, playing;
     juce::String windowSize;
     bool hasWindow = true;
 };
@@ -246,9 +237,9 @@ public:
     void addTo(Schedule& schedule)
     {
         schedule.then(300, [this] { open(); });
-        schedule.then(2000, [this] { start = startSpan(nullptr); });
+        schedule.then(2000, [this] { start = startSpan(); });
         schedule.then(span, [this] { endIdle(); });
-        schedule.then(1000, [this] { start = startSpan(player.get()); });
+        schedule.then(1000, [this] { start = startSpan(); });
         schedule.then(span, [this] { endPlaying(); });
     }
 
@@ -274,9 +265,7 @@ private:
     {
         if (window == nullptr)
             return;
-        const auto [messageThread, rest] = endSpan(start, nullptr);
-        contender.idle.push_back(messageThread);
-        contender.idleRest.push_back(rest);
+        contender.idle.push_back(endSpan(start));
         if (contender.plugin != nullptr)
             player = std::make_unique<RealTimePlayer>(*contender.plugin, loop);
     }
@@ -285,9 +274,7 @@ private:
     {
         if (window == nullptr)
             return;
-        const auto [messageThread, rest] = endSpan(start, player.get());
-        contender.playing.push_back(messageThread);
-        contender.playingRest.push_back(rest);
+        contender.playing.push_back(endSpan(start));
         player.reset();
         window.reset();
     }
@@ -352,21 +339,24 @@ int run(const Options& o)
     schedule.run();
 
     std::printf("message thread's CPU time, %% of one core, with the window open, median of %d "
-                "spans of %.0f s\n",
+                "spans of %.0f s; beside it, the same less the host's empty window\n",
                 o.rounds, o.seconds);
-    std::printf("(the rest of the process, audio thread left out, in brackets)\n");
-    std::printf("%-9s %8s %10s %8s %10s  %s\n", "who", "idle", "(rest)", "playing", "(rest)",
+    std::printf("%-9s %8s %8s %8s %8s  %s\n", "who", "idle", "playing", "idle-h", "play-h",
                 "window");
+    const double hostIdle = median(contenders.front().idle);
+    const double hostPlaying = median(contenders.front().playing);
     for (const auto& c : contenders)
     {
         if (!c.hasWindow)
         {
-            std::printf("%-9s %8s %10s %8s %10s  %s: no window through the framework's hosting\n",
+            std::printf("%-9s %8s %8s %8s %8s  %s: no window through the framework's hosting\n",
                         c.label.c_str(), "-", "-", "-", "-", c.name.c_str());
             continue;
         }
-        std::printf("%-9s %8.2f %10.2f %8.2f %10.2f  %s, %s\n", c.label.c_str(), median(c.idle),
-                    median(c.idleRest), median(c.playing), median(c.playingRest), c.name.c_str(),
+        const double idle = median(c.idle);
+        const double playing = median(c.playing);
+        std::printf("%-9s %8.2f %8.2f %8.2f %8.2f  %s, %s\n", c.label.c_str(), idle, playing,
+                    idle - hostIdle, playing - hostPlaying, c.name.c_str(),
                     c.windowSize.toRawUTF8());
     }
     return 0;
