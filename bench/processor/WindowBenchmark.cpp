@@ -7,8 +7,8 @@
 // at all, then while the demo drum loop plays through the plug-in in real time
 // on a thread of its own, whose CPU time is not counted. The host's window with
 // nothing in it comes first: what it costs, every other row pays too. Contenders
-// take turns, one window open at a time, in an order that rotates from round to
-// round; the table shows medians.
+// take turns, each loaded for its turn as the host's only plug-in, in an order
+// that rotates from round to round; the table shows medians.
 //
 //   velmora_window_benchmark [--velmora PATH.vst3] [--baseline PATH.vst3]
 //                            [--rounds N] [--seconds S] [--no-peer]
@@ -186,9 +186,11 @@ struct Contender
 {
     std::string label;
     std::string name;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    // Loads the plug-in afresh for each turn; none for the host's empty window.
+    std::function<std::unique_ptr<juce::AudioPluginInstance>()> load;
     std::vector<double> idle, playing;
     juce::String windowSize;
+    bool loads = true;
     bool hasWindow = true;
 };
 
@@ -225,7 +227,8 @@ private:
     std::deque<std::pair<int, std::function<void()>>> steps;
 };
 
-// One turn: the window opens and settles, then an idle span and a playing span.
+// One turn: the plug-in is loaded into the host, as the only one, and its window
+// opens and settles; then an idle span and a playing span; then both go.
 class Turn
 {
 public:
@@ -247,10 +250,20 @@ private:
     void open()
     {
         juce::Component* editor = nullptr;
-        if (contender.plugin != nullptr)
-            editor = contender.plugin->createEditorIfNeeded();
+        if (contender.load)
+        {
+            plugin = contender.load();
+            if (plugin == nullptr)
+            {
+                contender.loads = false;
+                return;
+            }
+            editor = plugin->createEditorIfNeeded();
+        }
         else
+        {
             editor = new EmptyView();
+        }
         if (editor == nullptr)
         {
             contender.hasWindow = false;
@@ -266,8 +279,8 @@ private:
         if (window == nullptr)
             return;
         contender.idle.push_back(endSpan(start));
-        if (contender.plugin != nullptr)
-            player = std::make_unique<RealTimePlayer>(*contender.plugin, loop);
+        if (plugin != nullptr)
+            player = std::make_unique<RealTimePlayer>(*plugin, loop);
     }
 
     void endPlaying()
@@ -277,11 +290,13 @@ private:
         contender.playing.push_back(endSpan(start));
         player.reset();
         window.reset();
+        plugin.reset();
     }
 
     Contender& contender;
     const juce::AudioBuffer<float>& loop;
     const int span;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<HostWindow> window;
     std::unique_ptr<RealTimePlayer> player;
     SpanStart start;
@@ -299,29 +314,23 @@ double median(std::vector<double> v)
 int run(const Options& o)
 {
     Host host;
-    std::vector<Contender> contenders;
-    auto add =
-        [&](std::string label, std::string name, std::unique_ptr<juce::AudioPluginInstance> plugin)
-    {
-        if (plugin == nullptr)
-            return false;
-        Contender c;
-        c.label = std::move(label);
-        c.name = std::move(name);
-        c.plugin = std::move(plugin);
-        contenders.push_back(std::move(c));
-        return true;
-    };
-    contenders.emplace_back();
+    std::vector<Contender> contenders(1);
     contenders.back().label = "host";
     contenders.back().name = "the host's window alone";
-    if (!add("velmora", "Velmora", loadVelmora(host, o.velmora, 0)))
-        return 1;
-    if (o.baseline.isNotEmpty() &&
-        !add("baseline", "Velmora baseline", loadVelmora(host, o.baseline, 0)))
-        return 1;
-    if (o.peer && !add("peer", peerName(0), loadPeer(host, 0)))
-        return 1;
+    auto add = [&](std::string label, std::string name,
+                   std::function<std::unique_ptr<juce::AudioPluginInstance>()> load)
+    {
+        contenders.emplace_back();
+        auto& c = contenders.back();
+        c.label = std::move(label);
+        c.name = std::move(name);
+        c.load = std::move(load);
+    };
+    add("velmora", "Velmora", [&] { return loadVelmora(host, o.velmora, 0); });
+    if (o.baseline.isNotEmpty())
+        add("baseline", "Velmora baseline", [&] { return loadVelmora(host, o.baseline, 0); });
+    if (o.peer)
+        add("peer", peerName(0), [&] { return loadPeer(host, 0); });
 
     const auto loop = DemoDrumLoop::renderBuffer(rate, 8.0);
     const int spanMs = juce::roundToInt(o.seconds * 1000.0);
@@ -347,6 +356,12 @@ int run(const Options& o)
     const double hostPlaying = median(contenders.front().playing);
     for (const auto& c : contenders)
     {
+        if (!c.loads)
+        {
+            std::printf("%-9s %8s %8s %8s %8s  %s: not loaded\n", c.label.c_str(), "-", "-", "-",
+                        "-", c.name.c_str());
+            continue;
+        }
         if (!c.hasWindow)
         {
             std::printf("%-9s %8s %8s %8s %8s  %s: no window through the framework's hosting\n",
