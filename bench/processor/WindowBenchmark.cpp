@@ -18,6 +18,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -163,23 +164,39 @@ double wallSeconds()
     return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
 }
 
-// The message thread's clock and the wall clock at the start of a span.
+// How often the calling thread has gone to sleep waiting for something: each
+// time, a timer or an event had to wake it again.
+double sleepsSoFar()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_nvcsw);
+}
+
+// The message thread's clocks at the start of a span.
 struct SpanStart
 {
-    double wall = 0.0, messageThread = 0.0;
+    double wall = 0.0, messageThread = 0.0, sleeps = 0.0;
 };
 
 SpanStart startSpan()
 {
-    return {wallSeconds(), cpuSeconds(CLOCK_THREAD_CPUTIME_ID)};
+    return {wallSeconds(), cpuSeconds(CLOCK_THREAD_CPUTIME_ID), sleepsSoFar()};
 }
 
-// The message thread's share of one core since the start, in percent. It runs on
-// the message thread, which is the one measured.
-double endSpan(const SpanStart& start)
+// What the message thread spent since the start: its share of one core in
+// percent, and how many times a second it woke. It runs on the message thread,
+// which is the one measured.
+struct Spent
 {
-    return 100.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start.messageThread) /
-           (wallSeconds() - start.wall);
+    double percent = 0.0, wakesPerSecond = 0.0;
+};
+
+Spent endSpan(const SpanStart& start)
+{
+    const double wall = wallSeconds() - start.wall;
+    return {100.0 * (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start.messageThread) / wall,
+            (sleepsSoFar() - start.sleeps) / wall};
 }
 
 struct Contender
@@ -188,7 +205,7 @@ struct Contender
     std::string name;
     // Loads the plug-in afresh for each turn; none for the host's empty window.
     std::function<std::unique_ptr<juce::AudioPluginInstance>()> load;
-    std::vector<double> idle, playing;
+    std::vector<Spent> idle, playing;
     juce::String windowSize;
     bool loads = true;
     bool hasWindow = true;
@@ -302,8 +319,11 @@ private:
     SpanStart start;
 };
 
-double median(std::vector<double> v)
+double median(const std::vector<Spent>& spans, double Spent::*field)
 {
+    std::vector<double> v;
+    for (const auto& span : spans)
+        v.push_back(span.*field);
     if (v.empty())
         return 0.0;
     std::sort(v.begin(), v.end());
@@ -348,31 +368,28 @@ int run(const Options& o)
     schedule.run();
 
     std::printf("message thread's CPU time, %% of one core, with the window open, median of %d "
-                "spans of %.0f s; beside it, the same less the host's empty window\n",
+                "spans of %.0f s; the same less the host's empty window; its wake-ups a second\n",
                 o.rounds, o.seconds);
-    std::printf("%-9s %8s %8s %8s %8s  %s\n", "who", "idle", "playing", "idle-h", "play-h",
-                "window");
-    const double hostIdle = median(contenders.front().idle);
-    const double hostPlaying = median(contenders.front().playing);
+    std::printf("%-9s %8s %8s %8s %8s %8s %8s  %s\n", "who", "idle", "playing", "idle-h", "play-h",
+                "wakes", "wakes", "window");
+    const auto& empty = contenders.front();
+    const double hostIdle = median(empty.idle, &Spent::percent);
+    const double hostPlaying = median(empty.playing, &Spent::percent);
     for (const auto& c : contenders)
     {
-        if (!c.loads)
+        if (!c.loads || !c.hasWindow)
         {
-            std::printf("%-9s %8s %8s %8s %8s  %s: not loaded\n", c.label.c_str(), "-", "-", "-",
-                        "-", c.name.c_str());
+            std::printf("%-9s %8s %8s %8s %8s %8s %8s  %s: %s\n", c.label.c_str(), "-", "-", "-",
+                        "-", "-", "-", c.name.c_str(),
+                        c.loads ? "no window through the framework's hosting" : "not loaded");
             continue;
         }
-        if (!c.hasWindow)
-        {
-            std::printf("%-9s %8s %8s %8s %8s  %s: no window through the framework's hosting\n",
-                        c.label.c_str(), "-", "-", "-", "-", c.name.c_str());
-            continue;
-        }
-        const double idle = median(c.idle);
-        const double playing = median(c.playing);
-        std::printf("%-9s %8.2f %8.2f %8.2f %8.2f  %s, %s\n", c.label.c_str(), idle, playing,
-                    idle - hostIdle, playing - hostPlaying, c.name.c_str(),
-                    c.windowSize.toRawUTF8());
+        const double idle = median(c.idle, &Spent::percent);
+        const double playing = median(c.playing, &Spent::percent);
+        std::printf(
+            "%-9s %8.2f %8.2f %8.2f %8.2f %8.0f %8.0f  %s, %s\n", c.label.c_str(), idle, playing,
+            idle - hostIdle, playing - hostPlaying, median(c.idle, &Spent::wakesPerSecond),
+            median(c.playing, &Spent::wakesPerSecond), c.name.c_str(), c.windowSize.toRawUTF8());
     }
     return 0;
 }
