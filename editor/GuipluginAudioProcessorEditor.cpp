@@ -37,6 +37,14 @@ juce::Image imageFromMemory(const void* data, int size)
     return juce::ImageCache::getFromMemory(data, size);
 }
 
+// The whole design image stretched over the window.
+void drawStretched(juce::Graphics& g, const juce::Image& background, int width, int height)
+{
+    g.setColour(juce::Colours::black);
+    g.drawImage(background, 0, 0, width, height, 0, 0, BaseLayout::designWidth,
+                BaseLayout::designHeight, false);
+}
+
 void place(juce::Component& child, const BaseLayout::BaseRect& r, float scale)
 {
     child.setBounds(r.x, r.y, r.width, r.height);
@@ -228,15 +236,62 @@ void GuipluginAudioProcessorEditor::addKnob(const KnobRow& row)
         knob.setTextValueSuffix(row.suffix);
 }
 
+void GuipluginAudioProcessorEditor::scaleBackground()
+{
+    const int width = getWidth();
+    const int height = getHeight();
+    if (width <= 0 || height <= 0)
+    {
+        scaledBackground = {};
+        return;
+    }
+
+    // Drawn onto transparent pixels as a paint of the whole window draws it, so
+    // that laying these pixels over anything gives what drawing the image there
+    // directly would.
+    scaledBackground = juce::Image(juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g(scaledBackground);
+        drawStretched(g, backgroundImage, width, height);
+    }
+
+    // Where the stretched image covers every pixel fully, nothing behind the window
+    // shows and its parent need not paint there. A window on the desktop by itself
+    // keeps the opacity it was put there with: changing it would have the framework
+    // make its native window anew.
+    if (isOnDesktop())
+        return;
+    bool coversEveryPixel = true;
+    const juce::Image::BitmapData pixels(scaledBackground, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < height && coversEveryPixel; ++y)
+        for (int x = 0; x < width && coversEveryPixel; ++x)
+            coversEveryPixel = pixels.getPixelPointer(x, y)[juce::PixelARGB::indexA] == 255;
+    setOpaque(coversEveryPixel);
+}
+
 void GuipluginAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    g.setColour(juce::Colours::black);
-    g.drawImage(backgroundImage, 0, 0, getWidth(), getHeight(), 0, 0, BaseLayout::designWidth,
-                BaseLayout::designHeight, false);
+    // A context that scales (a denser display, a host that scales the window)
+    // stretches the image itself, once, to its own pixels.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f ||
+        scaledBackground.getWidth() != getWidth() || scaledBackground.getHeight() != getHeight())
+    {
+        drawStretched(g, backgroundImage, getWidth(), getHeight());
+        return;
+    }
+
+    // Filled as a tile of the window's size at its origin rather than drawn: each
+    // pixel is the cached one laid over what is there, as a draw would do, but the
+    // framework copies the rectangles being repainted as they are instead of first
+    // turning them into an edge table.
+    g.setTiledImageFill(scaledBackground, 0, 0, 1.0f);
+    g.fillAll();
 }
 
 void GuipluginAudioProcessorEditor::resized()
 {
+    scaleBackground();
+
     const float scale =
         static_cast<float>(getWidth()) / static_cast<float>(BaseLayout::designWidth);
 

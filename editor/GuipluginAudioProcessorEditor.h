@@ -92,6 +92,7 @@ private:
 
     void addKnob(const KnobRow& row);
     juce::PropertiesFile* settingsFile();
+    void scaleBackground();
 
     juce::Image backgroundImage;
     GuipluginAudioProcessor& audioProcessor;
@@ -135,6 +136,10 @@ private:
     // Set once the files have been looked at; until then, and when they are not
     // fit to read, the window neither reads nor writes its settings.
     bool settingsFileUsable = false;
+
+    // The background as it is drawn at the window's current size, drawn again only
+    // when the size changes; every paint copies from it.
+    juce::Image scaledBackground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GuipluginAudioProcessorEditor)
 };

@@ -16,8 +16,8 @@
 // (scripts/bench-processor --callgrind does this). Its instance is prepared for,
 // and given, blocks of --block-size frames (512 unless said).
 #include "DemoDrumLoopBuffer.h"
+#include "HostedContenders.h"
 #include "IsolatedHome.h"
-#include "PluginParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,11 +39,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
-constexpr const char* compressorUri = "http://lsp-plug.in/plugins/lv2/compressor_stereo";
-constexpr const char* limiterUri = "http://lsp-plug.in/plugins/lv2/limiter_stereo";
-const char* const factorNames[] = {"1x", "2x", "4x", "8x"};
+using namespace bench;
 
 struct Options
 {
@@ -86,58 +82,6 @@ Options parse(const juce::StringArray& args)
     return o;
 }
 
-class Host
-{
-public:
-    // The LV2 format finds the system's bundles (where the peers install) by itself.
-    Host() { formats.addDefaultFormats(); }
-
-    // Prepared for blocks of `frames`.
-    std::unique_ptr<juce::AudioPluginInstance>
-    load(const juce::String& formatName, const juce::String& identifier, int frames = blockSize)
-    {
-        for (int i = 0; i < formats.getNumFormats(); ++i)
-        {
-            auto* format = formats.getFormat(i);
-            if (format->getName() != formatName)
-                continue;
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile(found, identifier);
-            if (found.isEmpty())
-                break;
-            juce::String error;
-            auto instance = formats.createPluginInstance(*found.getFirst(), rate, frames, error);
-            if (instance == nullptr)
-            {
-                std::fprintf(stderr, "%s: %s\n", identifier.toRawUTF8(), error.toRawUTF8());
-                return nullptr;
-            }
-            // Prepared before any parameter is set: the LV2 host rebuilds the
-            // plug-in on preparation and takes the values back from it.
-            instance->prepareToPlay(rate, frames);
-            return instance;
-        }
-        std::fprintf(stderr, "%s: not found through %s hosting\n", identifier.toRawUTF8(),
-                     formatName.toRawUTF8());
-        return nullptr;
-    }
-
-private:
-    juce::AudioPluginFormatManager formats;
-};
-
-// Sets a parameter, found by its identifier or its name, from its text form.
-bool set(juce::AudioPluginInstance& plugin, const juce::String& key, const juce::String& text)
-{
-    if (auto* p = test::findParameter(plugin, key))
-    {
-        test::setAsHost(*p, p->getValueForText(text));
-        return true;
-    }
-    std::fprintf(stderr, "%s has no parameter %s\n", plugin.getName().toRawUTF8(), key.toRawUTF8());
-    return false;
-}
-
 struct Contender
 {
     std::string label;
@@ -156,48 +100,6 @@ Contender contender(std::string label, std::unique_ptr<juce::AudioPluginInstance
     c.label = std::move(label);
     c.plugin = std::move(plugin);
     return c;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadVelmora(Host& host, const juce::String& bundle,
-                                                       int factor, int frames = blockSize)
-{
-    auto plugin = host.load("VST3", bundle, frames);
-    if (plugin != nullptr)
-    {
-        set(*plugin, "Threshold", "20");
-        set(*plugin, "OverSampling", factorNames[factor]);
-    }
-    return plugin;
-}
-
-// Threshold -23 dB (0.0708) in both; the compressor at ratio 4, the limiter with
-// "Full" oversampling: control values 11, 15 and 19 for 2x, 4x and 8x.
-std::unique_ptr<juce::AudioPluginInstance> loadPeer(Host& host, int factor, int frames = blockSize)
-{
-    if (factor == 0)
-    {
-        auto plugin = host.load("LV2", compressorUri, frames);
-        if (plugin != nullptr)
-        {
-            set(*plugin, "sym:al", "0.0708");
-            set(*plugin, "sym:cr", "4");
-        }
-        return plugin;
-    }
-    const char* fullOversampling[] = {"", "Full x2(2L)", "Full x4(2L)", "Full x8(2L)"};
-    auto plugin = host.load("LV2", limiterUri, frames);
-    if (plugin != nullptr)
-    {
-        set(*plugin, "sym:th", "0.0708");
-        set(*plugin, "sym:ovs", fullOversampling[factor]);
-    }
-    return plugin;
-}
-
-std::string peerName(int factor)
-{
-    return factor == 0 ? "LSP Compressor Stereo"
-                       : std::string("LSP Limiter Stereo Full ") + factorNames[factor];
 }
 
 void process(Contender& c, const juce::AudioBuffer<float>& loop, juce::MidiBuffer& midi)

@@ -198,3 +198,87 @@ TEST_F(EditorTest, BackgroundIsStretchedOverTheWholeWindow)
         close();
     }
 }
+
+namespace
+{
+// The window's background as a paint of the whole window used to draw it: the
+// design image stretched over the window, straight onto what lies below.
+void drawBackgroundDirectly(juce::Graphics& g, int width, int height)
+{
+    g.setColour(juce::Colours::black);
+    g.drawImage(resource(BinaryData::BG3_png, BinaryData::BG3_pngSize), 0, 0, width, height, 0, 0,
+                300, 630, false);
+}
+
+juce::Image backdrop(int width, int height, juce::Colour colour)
+{
+    return paintInto(width, height, [&](juce::Graphics& g) { g.fillAll(colour); });
+}
+
+class WindowBackground : public EditorTest, public testing::WithParamInterface<juce::Point<int>>
+{
+};
+} // namespace
+
+TEST_P(WindowBackground, IsThePictureOfAWholeWindowPaintWhicheverPartIsRepainted)
+{
+    const int width = GetParam().x;
+    const int height = GetParam().y;
+    auto& e = open();
+    e.setSize(width, height);
+
+    // Laid over nothing, over black as a host's frame paints, over a translucent
+    // colour; repainted whole, in a band across the middle, in a corner.
+    for (const auto colour :
+         {juce::Colours::transparentBlack, juce::Colours::black, juce::Colour(0x80336699)})
+    {
+        const auto whole = paintInto(width, height,
+                                     [&](juce::Graphics& g)
+                                     {
+                                         g.fillAll(colour);
+                                         drawBackgroundDirectly(g, width, height);
+                                     });
+        for (const auto part : {juce::Rectangle<int>(0, 0, width, height),
+                                juce::Rectangle<int>(width / 4, height / 3, width / 3, height / 5),
+                                juce::Rectangle<int>(width - 37, height - 23, 37, 23)})
+        {
+            SCOPED_TRACE(colour.toDisplayString(true) + " " + part.toString());
+            // The whole paint's pixels inside the part, the backdrop outside.
+            auto expected = whole.createCopy();
+            juce::RectangleList<int> outside(expected.getBounds());
+            outside.subtract(part);
+            for (const auto& r : outside)
+                expected.clear(r, colour);
+            auto shown = backdrop(width, height, colour);
+            {
+                juce::Graphics g(shown);
+                g.reduceClipRegion(part);
+                e.paint(g);
+            }
+            EXPECT_EQ(firstDifference(shown, expected), juce::String());
+        }
+    }
+
+    // It says it is opaque exactly when it covers every pixel fully, so a host
+    // need not paint behind it.
+    const auto alone = paintInto(width, height, [&](juce::Graphics& g) { e.paint(g); });
+    bool coversEveryPixel = true;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            coversEveryPixel = coversEveryPixel && alone.getPixelAt(x, y).getAlpha() == 255;
+    EXPECT_EQ(e.isOpaque(), coversEveryPixel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowBackground,
+                         testing::Values(juce::Point<int>{300, 630}, juce::Point<int>{150, 315},
+                                         juce::Point<int>{151, 317}, juce::Point<int>{225, 472},
+                                         juce::Point<int>{301, 632}, juce::Point<int>{333, 699},
+                                         juce::Point<int>{377, 791}, juce::Point<int>{449, 942},
+                                         juce::Point<int>{450, 945}),
+                         [](const testing::TestParamInfo<juce::Point<int>>& p)
+                         { return "width" + std::to_string(p.param.x); });
+
+TEST_F(EditorTest, WindowAtBaseSizeIsOpaque)
+{
+    EXPECT_TRUE(open().isOpaque());
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -117,6 +118,25 @@ inline int bestFrame(const juce::Image& rendered, int rx, int ry, const juce::Im
         }
     }
     return best;
+}
+
+// The first pixel at which two images of one size differ, or none.
+inline juce::String firstDifference(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return "sizes differ";
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y),
+                        static_cast<size_t>(a.getWidth()) * static_cast<size_t>(da.pixelStride)) !=
+            0)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (da.getPixelColour(x, y) != db.getPixelColour(x, y))
+                    return juce::String(x) + ", " + juce::String(y) + ": " +
+                           da.getPixelColour(x, y).toDisplayString(true) + " instead of " +
+                           db.getPixelColour(x, y).toDisplayString(true);
+    return {};
 }
 
 inline bool isTransparent(const juce::Image& image, const juce::Rectangle<int>& area)

@@ -115,7 +115,10 @@ int main(int argc, char* argv[])
     // The meters' timers show or hide the clip lights from the last values.
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
 
-    const auto picture = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    // A window that covers every pixel gives a picture without an alpha channel;
+    // the file keeps one, as it always has.
+    const auto picture = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f)
+                             .convertedToFormat(juce::Image::ARGB);
     editor.reset();
     processor.releaseResources();
     settingsFolder.getFile().deleteRecursively();
