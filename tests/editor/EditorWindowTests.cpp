@@ -46,7 +46,7 @@ TEST_F(EditorWindow, ChoosingFourTimesInTheSelectorSetsTheOversamplingChoice)
 {
     show(1.0f);
     ASSERT_TRUE(clickAt(onScreen({200.0f, 45.0f})));
-    ASSERT_TRUE(pumpUntil([] { return openMenu() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([] { return openMenu() != nullptr; })) << pointerReport();
     auto* menu = openMenu();
 
     // The menu sits on dark grey out to its square corners: the corners match the

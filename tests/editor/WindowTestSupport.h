@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // Tests that open the window on a real X display (with a window manager) and drive
 // the pointer with xdotool. The test program runs them one at a time.
@@ -87,6 +89,30 @@ protected:
         const bool ok = moveTo(p) && xdotool("click 1");
         pump(150);
         return ok;
+    }
+
+    // Where X and the framework each think the pointer is, for a failure's message.
+    static std::string pointerReport()
+    {
+        std::string report;
+        if (auto* pipe = popen("xdotool getmouselocation --shell 2>&1", "r"))
+        {
+            char line[256];
+            while (fgets(line, sizeof line, pipe) != nullptr)
+                report += line;
+            pclose(pipe);
+        }
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent(i); c != nullptr && c->getPeer() != nullptr)
+                report += "ours: " +
+                          std::to_string(reinterpret_cast<juce::pointer_sized_uint>(
+                              c->getPeer()->getNativeHandle())) +
+                          " " + c->getScreenBounds().toString().toStdString() + "\n";
+        if (auto* under = desktop.getMainMouseSource().getComponentUnderMouse())
+            report += "under the pointer: " + under->getName().toStdString() + " " +
+                      under->getScreenBounds().toString().toStdString() + "\n";
+        return report;
     }
 
     static juce::Component* openMenu()
