@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -202,7 +204,11 @@ TEST_F(PresetBoxFailureTest, FailedActionsChangeNothing)
         ASSERT_TRUE(probe.createDirectory());
         setMode(probe, 0555);
 
+        // Records the failures instead of showing the alert: a real alert window on
+        // the shared display would take the focus from tests that run beside this one.
         PresetBox box(manager());
+        std::vector<PresetBox::Failure> reported;
+        box.setFailureReporter([&](const PresetBox::Failure& f) { reported.push_back(f); });
         box.setSelectedItemIndex(indexOf(kept), juce::sendNotificationAsync);
         pumpMessages();
         if (c.action != Action::remove)
@@ -246,6 +252,11 @@ TEST_F(PresetBoxFailureTest, FailedActionsChangeNothing)
         if (c.action == Action::save)
         {
             EXPECT_TRUE(dialogLog->saveAnswers.empty()) << "the save never asked";
+        }
+        if (c.action != Action::load)
+        {
+            ASSERT_EQ(reported.size(), 1u) << "a failed save or delete tells the user once";
+            EXPECT_FALSE(reported.front().reason.isEmpty());
         }
         expectSame(before, sceneOf(box));
     }

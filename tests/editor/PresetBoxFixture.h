@@ -22,6 +22,10 @@ protected:
 
     void TearDown() override
     {
+        // These tests share the display with the window tests, which a real alert
+        // or menu left open here would take the focus from.
+        EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), 0)
+            << "a window was left open on the display";
         processor.reset();
         documents().deleteRecursively();
     }
