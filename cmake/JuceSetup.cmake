@@ -14,7 +14,7 @@ target_compile_definitions(velmora_juce_settings INTERFACE
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     # Debug builds log the framework's assertions, and the test programs end on
-    # the first one (tests/processor/FrameworkAssertions.h).
+    # the first one (tests/support/FrameworkAssertions.h).
     $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>)
 # (The framework's recommended configuration flags only repeat CMake's own -O3
 # and -g -O0 for GCC and clang, so they are left out; a target can then lower its

@@ -3,6 +3,19 @@
 # that a target compiles (or, where a target combines its files into units, to
 # the target as a whole); the framework's module sources, compiled into the same
 # targets, keep the framework's recommended set, and never become errors.
+#
+# Why one walk over every target at the end, rather than linking velmora_warnings
+# where each target is made: the framework compiles its module sources into the
+# targets that use them (the plug-in's shared code, its format wrappers, the
+# framework libraries of cmake/JuceSetup.cmake), so an option given to such a
+# target would reach the framework's files too and, with
+# VELMORA_WARNINGS_AS_ERRORS, fail the build on warnings that are not ours. The
+# options therefore go on the project's own files, one by one, and a target's
+# file list is complete only once every area has added to it (the plug-in's
+# shared code gets its files from processor/ and editor/). Walking at the end sees
+# the finished lists, and a new target or source file needs no call of its own.
+# Some targets made only of the project's files link velmora_warnings directly
+# as well; the flags are the same either way.
 option(VELMORA_WARNINGS_AS_ERRORS "Make warnings in the project's own sources errors" OFF)
 
 add_library(velmora_warnings INTERFACE)
