@@ -1,7 +1,7 @@
 // The window's wiring: each child reads the processor value it is meant to show,
 // draws the picture it is meant to draw and is given the look, timing and storage
-// the window is meant to give it. One row per connection; the rows that need the
-// pointer run only with a display.
+// the window is meant to give it. One test per connection; those that need the
+// pointer (WindowPointerWiring) run only with a display.
 
 #include "BaseLayout.h"
 #include "CustomLookAndFeelTT.h"
@@ -10,37 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-#include <string>
-
 using namespace editortest;
 
 namespace
 {
-class WindowWiring;
-
-struct WiringCase
+class WindowWiring : public EditorTest
 {
-    const char* name;
-    bool needsPointer;
-    void (*check)(WindowWiring&);
 };
 
-class WindowWiring : public WindowTest, public testing::WithParamInterface<WiringCase>
+class WindowPointerWiring : public WindowTest
 {
-public:
-    void SetUp() override
-    {
-        if (GetParam().needsPointer)
-            WindowTest::SetUp();
-    }
-
-    using WindowTest::editor;
-    using WindowTest::moveTo;
-    using WindowTest::onScreen;
-    using WindowTest::open;
-    using WindowTest::processor;
-    using WindowTest::show;
 };
 
 template <typename Type> Type& childAt(juce::Component& editor, const BaseLayout::BaseRect& place)
@@ -70,14 +49,33 @@ void setLevels(MeterLevels& levels, float value)
     levels.rms = value;
 }
 
-void metersShowTheirOwnLevels(WindowWiring& t)
+juce::TooltipWindow* visibleTip()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*>(desktop.getComponent(i));
+            tip != nullptr && tip->isVisible())
+            return tip;
+    return nullptr;
+}
+
+int visibleBubbles(juce::Component& editor)
+{
+    int n = 0;
+    for (auto* c : editor.getChildren())
+        n += dynamic_cast<juce::BubbleComponent*>(c) != nullptr && c->isVisible() ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F(WindowWiring, MetersShowTheirOwnLevels)
 {
     // Four levels that light four different heights of the 141-frame bar.
-    setLevels(t.processor.inputLevelsLeft, 0.2f);   // 28 rows
-    setLevels(t.processor.inputLevelsRight, 0.4f);  // 56
-    setLevels(t.processor.outputLevelsLeft, 0.6f);  // 84
-    setLevels(t.processor.outputLevelsRight, 0.8f); // 112
-    auto& e = t.open();
+    setLevels(processor.inputLevelsLeft, 0.2f);   // 28 rows
+    setLevels(processor.inputLevelsRight, 0.4f);  // 56
+    setLevels(processor.outputLevelsLeft, 0.6f);  // 84
+    setLevels(processor.outputLevelsRight, 0.8f); // 112
+    auto& e = open();
 
     const auto input = render(childAt<MeterComponent>(e, BaseLayout::inputMeter));
     EXPECT_EQ(litRows(input, 1), 28);
@@ -88,25 +86,25 @@ void metersShowTheirOwnLevels(WindowWiring& t)
     EXPECT_EQ(litRows(output, 9), 112);
 }
 
-void needleUsesAllNinetySixFrames(WindowWiring& t)
+TEST_F(WindowWiring, NeedleUsesAllNinetySixFrames)
 {
-    auto& e = t.open();
+    auto& e = open();
     auto& needle = childAt<FilmStripComponent>(e, BaseLayout::gainReductionMeter);
 
     // Half scale is frame 48 of 96; a strip cut into any other count shows another.
     for (const auto& [level, frame] : {std::pair{0.5f, 48}, std::pair{0.99f, 95}})
     {
         SCOPED_TRACE(level);
-        t.processor.gainReductionLevel = level;
+        processor.gainReductionLevel = level;
         const auto image = render(needle);
         EXPECT_EQ(bestFrame(image, 0, 0, needleStrip(), 96, 201, 79), frame);
         EXPECT_LE(maxChannelDifference(image, 0, 0, needleStrip(), 0, frame * 79, 201, 79), 1);
     }
 }
 
-void pushButtonsShowTheirOwnPictures(WindowWiring& t)
+TEST_F(WindowWiring, PushButtonsShowTheirOwnPictures)
 {
-    auto& e = t.open();
+    auto& e = open();
     const std::pair<const char*, juce::Image> buttons[] = {
         {"Save Button", resource(BinaryData::btn_save_png, BinaryData::btn_save_pngSize)},
         {"Delete Button", resource(BinaryData::btn_delete_png, BinaryData::btn_delete_pngSize)},
@@ -123,9 +121,9 @@ void pushButtonsShowTheirOwnPictures(WindowWiring& t)
     }
 }
 
-void comboBoxesUseTheMenuLook(WindowWiring& t)
+TEST_F(WindowWiring, ComboBoxesUseTheMenuLook)
 {
-    auto& e = t.open();
+    auto& e = open();
     for (auto* box : {static_cast<juce::ComboBox*>(&presetBox(e)), &oversamplingBox(e)})
     {
         SCOPED_TRACE(box == &presetBox(e) ? "preset box" : "oversampling box");
@@ -137,27 +135,17 @@ void comboBoxesUseTheMenuLook(WindowWiring& t)
     }
 }
 
-juce::TooltipWindow* visibleTip()
+TEST_F(WindowPointerWiring, TooltipUsesItsLookAndAppearsQuickly)
 {
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* tip = dynamic_cast<juce::TooltipWindow*>(desktop.getComponent(i));
-            tip != nullptr && tip->isVisible())
-            return tip;
-    return nullptr;
-}
-
-void tooltipUsesItsLookAndAppearsQuickly(WindowWiring& t)
-{
-    auto& e = t.show(1.0f);
+    auto& e = show(1.0f);
     auto& threshold = knob(e, "Knob6");
     threshold.setTooltip("Threshold");
 
     // Once the pointer rests on the knob the tip follows after the window's short
     // delay; with the framework's default of 700 ms it could not appear this soon.
-    const auto target = t.onScreen({125.0f, 391.0f});
+    const auto target = onScreen({125.0f, 391.0f});
     const auto arrived = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE(t.moveTo(target));
+    ASSERT_TRUE(moveTo(target));
     ASSERT_TRUE(threshold.isMouseOver());
     pumpUntil(
         [&]
@@ -176,26 +164,18 @@ void tooltipUsesItsLookAndAppearsQuickly(WindowWiring& t)
 
     // Away from the window, but not where the next test starts the pointer from.
     threshold.setTooltip({});
-    t.moveTo({1100, 900});
+    moveTo({1100, 900});
     pumpUntil([] { return visibleTip() == nullptr; });
 }
 
-int visibleBubbles(juce::Component& editor)
+TEST_F(WindowPointerWiring, ValueBubbleShowsOnDragNotOnHover)
 {
-    int n = 0;
-    for (auto* c : editor.getChildren())
-        n += dynamic_cast<juce::BubbleComponent*>(c) != nullptr && c->isVisible() ? 1 : 0;
-    return n;
-}
-
-void valueBubbleShowsOnDragNotOnHover(WindowWiring& t)
-{
-    auto& e = t.show(1.0f);
+    auto& e = show(1.0f);
     auto& frequency = knob(e, "Knob3");
 
-    const auto centre = t.onScreen({196.5f, 591.0f});
-    ASSERT_TRUE(t.moveTo(centre));
-    ASSERT_TRUE(t.moveTo(centre + juce::Point<int>(1, 0)));
+    const auto centre = onScreen({196.5f, 591.0f});
+    ASSERT_TRUE(moveTo(centre));
+    ASSERT_TRUE(moveTo(centre + juce::Point<int>(1, 0)));
     pump(200);
     ASSERT_TRUE(frequency.isMouseOver());
     EXPECT_EQ(visibleBubbles(e), 0);
@@ -207,7 +187,7 @@ void valueBubbleShowsOnDragNotOnHover(WindowWiring& t)
     pump(50);
 }
 
-void settingsAreCommonToAllUsers(WindowWiring& t)
+TEST_F(WindowWiring, SettingsAreCommonToAllUsers)
 {
     const auto options = Editor::settingsOptions();
     EXPECT_EQ(options.applicationName, "Velmora");
@@ -223,35 +203,6 @@ void settingsAreCommonToAllUsers(WindowWiring& t)
     // The window goes through the machine-wide file, which the framework writes at
     // once to learn whether it may; the user's own file would wait to be written.
     ASSERT_FALSE(settingsFile().exists());
-    t.open();
+    open();
     EXPECT_TRUE(settingsFile().existsAsFile());
 }
-
-// Names the row in test listings.
-void PrintTo(const WiringCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-std::string rowName(const testing::TestParamInfo<WiringCase>& row)
-{
-    return row.param.name;
-}
-
-const WiringCase wiring[] = {
-    {"MetersShowTheirOwnLevels", false, metersShowTheirOwnLevels},
-    {"NeedleUsesAllNinetySixFrames", false, needleUsesAllNinetySixFrames},
-    {"PushButtonsShowTheirOwnPictures", false, pushButtonsShowTheirOwnPictures},
-    {"ComboBoxesUseTheMenuLook", false, comboBoxesUseTheMenuLook},
-    {"TooltipUsesItsLookAndAppearsQuickly", true, tooltipUsesItsLookAndAppearsQuickly},
-    {"ValueBubbleShowsOnDragNotOnHover", true, valueBubbleShowsOnDragNotOnHover},
-    {"SettingsAreCommonToAllUsers", false, settingsAreCommonToAllUsers},
-};
-} // namespace
-
-TEST_P(WindowWiring, Holds)
-{
-    GetParam().check(*this);
-}
-
-INSTANTIATE_TEST_SUITE_P(Window, WindowWiring, testing::ValuesIn(wiring), rowName);
