@@ -87,11 +87,19 @@ TEST_F(WindowTest, OpeningAndClosingWhileAudioRunsLeavesNothingBehind)
         EXPECT_EQ(processor.getActiveEditor(), nullptr);
     }
 
-    pump(100);
+    EXPECT_TRUE(
+        waitFor([&] { return juce::Desktop::getInstance().getNumComponents() == desktopWindows; }));
     EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), desktopWindows);
     EXPECT_GT(audio.blocks(), 0);
 
-    // The state tree no longer calls into a destroyed preset box.
+    // The state tree no longer calls into a destroyed preset box: the value
+    // reaches the tree, whose listeners hear of it, with no window left to hear.
     setPlainValue(processor, "knob2", 2.5f);
-    pump(100);
+    EXPECT_TRUE(waitFor(
+        [&]
+        {
+            const auto entry =
+                processor.getValueTreeState().state.getChildWithProperty("id", "knob2");
+            return static_cast<float>(entry.getProperty("value")) == 2.5f;
+        }));
 }

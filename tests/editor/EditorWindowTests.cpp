@@ -46,8 +46,8 @@ TEST_F(EditorWindow, ChoosingFourTimesInTheSelectorSetsTheOversamplingChoice)
 {
     show(1.0f);
     ASSERT_TRUE(clickAt(onScreen({200.0f, 45.0f})));
-    ASSERT_TRUE(pumpUntil([] { return openMenu() != nullptr; })) << pointerReport();
-    auto* menu = openMenu();
+    auto* menu = waitForMenu();
+    ASSERT_NE(menu, nullptr) << pointerReport();
 
     // The menu sits on dark grey out to its square corners: the corners match the
     // middle of the menu's top edge, which lies between the border and the items.
@@ -74,7 +74,7 @@ TEST_F(EditorWindow, ChoosingFourTimesInTheSelectorSetsTheOversamplingChoice)
     ASSERT_EQ(items.size(), 4u);
     ASSERT_TRUE(clickAt(items[2]->getScreenBounds().getCentre()));
 
-    ASSERT_TRUE(pumpUntil([&] { return plainValue(processor, ParameterIds::os) == 2.0f; }));
+    ASSERT_TRUE(waitFor([&] { return plainValue(processor, ParameterIds::os) == 2.0f; }));
     EXPECT_EQ(oversamplingBox(*editor).getText(), "4x");
 }
 
@@ -98,14 +98,14 @@ TEST_F(EditorWindow, EmptyHalfOfDeleteLeavesTheClickToThePresetBox)
 
     // Base x 63 to 85 lies under the empty half of Delete and over the box.
     ASSERT_TRUE(clickAt(onScreen({72.0f, 16.0f})));
-    EXPECT_TRUE(pumpUntil([] { return openMenu() != nullptr; }));
+    EXPECT_TRUE(waitFor([] { return openMenu() != nullptr; })) << pointerReport();
     EXPECT_TRUE(preset.existsAsFile());
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE(pumpUntil([] { return openMenu() == nullptr; }));
+    ASSERT_TRUE(waitFor([] { return openMenu() == nullptr; }));
 
     box.setSelectedItemIndex(alpha, juce::dontSendNotification);
     ASSERT_TRUE(clickAt(onScreen({46.0f, 16.0f})));
-    EXPECT_TRUE(pumpUntil([&] { return !preset.exists(); }));
+    EXPECT_TRUE(waitFor([&] { return !preset.exists(); }));
 }
 
 // A save that fails brings up the framework's alert, which names the file and the
@@ -140,14 +140,14 @@ TEST_F(EditorWindow, AFailedSaveShowsAnAlertWithTheFileAndTheReason)
     {
         if (auto* alert = alertShown())
             alert->exitModalState(0);
-        pump(50);
+        waitFor([&] { return alertShown() == nullptr; });
         taken.deleteRecursively();
     };
     const juce::ScopeGuard<decltype(cleanUp)> cleaningUp{cleanUp};
 
     show(1.0f);
     ASSERT_TRUE(clickAt(onScreen({18.0f, 17.0f}))); // Save
-    ASSERT_TRUE(pumpUntil([&] { return alertShown() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return alertShown() != nullptr; }));
     auto* alert = alertShown();
 
     EXPECT_EQ(alert->getName(), "The preset could not be saved");
@@ -173,7 +173,7 @@ TEST_F(EditorWindow, AFailedSaveShowsAnAlertWithTheFileAndTheReason)
             ok = button;
     ASSERT_NE(ok, nullptr);
     ASSERT_TRUE(clickAt(ok->getScreenBounds().getCentre()));
-    EXPECT_TRUE(pumpUntil([&] { return alertShown() == nullptr; }));
+    EXPECT_TRUE(waitFor([&] { return alertShown() == nullptr; }));
 }
 
 TEST_F(EditorWindow, PushButtonShowsItsPressedHalfWhileHeld)
@@ -183,13 +183,11 @@ TEST_F(EditorWindow, PushButtonShowsItsPressedHalfWhileHeld)
     const auto picture = resource(BinaryData::btn_save_png, BinaryData::btn_save_pngSize);
 
     ASSERT_TRUE(moveTo(onScreen({18.0f, 17.0f})));
-    ASSERT_TRUE(xdotool("mousedown 1"));
-    pump(150);
+    ASSERT_TRUE(press());
     EXPECT_TRUE(save.isDown());
     EXPECT_LE(maxChannelDifference(render(save), 0, 0, picture, 26, 0, 26, 21), 1);
 
-    ASSERT_TRUE(xdotool("mouseup 1"));
-    pump(150);
+    ASSERT_TRUE(release());
     EXPECT_FALSE(save.isDown());
     EXPECT_LE(maxChannelDifference(render(save), 0, 0, picture, 0, 0, 26, 21), 1);
 }
@@ -201,7 +199,7 @@ TEST_F(EditorWindow, DoubleClickReturnsAKnobToItsDefaultAtAnyScale)
 
     ASSERT_TRUE(moveTo(onScreen({101.5f, 591.0f})));
     ASSERT_TRUE(xdotool("click --repeat 2 --delay 60 1"));
-    EXPECT_TRUE(pumpUntil([&] { return plainValue(processor, ParameterIds::knob2) == 1.5f; }));
+    EXPECT_TRUE(waitFor([&] { return plainValue(processor, ParameterIds::knob2) == 1.5f; }));
 }
 
 TEST_F(EditorWindow, ResizeCornerStopsAtTheLimitsAndKeepsTheRatio)
@@ -213,19 +211,26 @@ TEST_F(EditorWindow, ResizeCornerStopsAtTheLimitsAndKeepsTheRatio)
         const auto corner = editor->localPointToGlobal(
             juce::Point<int>(editor->getWidth() - 4, editor->getHeight() - 4));
         ASSERT_TRUE(moveTo(corner));
-        ASSERT_TRUE(xdotool("mousedown 1"));
-        pump(50);
+        ASSERT_TRUE(press());
         for (int step = 1; step <= 10; ++step)
             ASSERT_TRUE(moveTo(corner + juce::Point<int>(dx * step / 10, dy * step / 10)));
-        ASSERT_TRUE(xdotool("mouseup 1"));
-        pump(150);
+        ASSERT_TRUE(release());
+    };
+    // The window manager applies each size the drag asks for a moment later, and
+    // the framework follows what the display reports, so the last size may take a
+    // moment to settle after the release.
+    const auto sizeBecomes = [&](int width, int height) {
+        return waitFor([&]
+                       { return editor->getWidth() == width && editor->getHeight() == height; });
     };
 
     dragCornerBy(300, 400);
+    EXPECT_TRUE(sizeBecomes(450, 945));
     EXPECT_EQ(editor->getWidth(), 450);
     EXPECT_EQ(editor->getHeight(), 945);
 
     dragCornerBy(-400, -800);
+    EXPECT_TRUE(sizeBecomes(150, 315));
     EXPECT_EQ(editor->getWidth(), 150);
     EXPECT_EQ(editor->getHeight(), 315);
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace editortest;
 
 namespace
@@ -57,6 +59,38 @@ juce::TooltipWindow* visibleTip()
             tip != nullptr && tip->isVisible())
             return tip;
     return nullptr;
+}
+
+// Whether the tooltip window shows a new tip at its first look more than 100 ms
+// after the look that found it, against the framework's own clock, which the
+// window reads too. A window that waits the framework's default of 700 ms cannot
+// show it at a look that comes less than 700 ms after the finding one; where the
+// machine stretched the two looks further apart than that, the answer proves
+// nothing and is empty.
+std::optional<bool> showsNewTipSoon(juce::TooltipWindow& tip, juce::Timer& looks,
+                                    juce::SettableTooltipClient& owner, const juce::String& text)
+{
+    const auto waitPast = [](juce::uint32 time)
+    {
+        while (juce::Time::getMillisecondCounter() <= time)
+            juce::Thread::sleep(1);
+    };
+
+    // A tip that has just gone comes back at once, without the delay, for 500 ms.
+    tip.hideTip();
+    waitPast(juce::Time::getMillisecondCounter() + 500);
+
+    owner.setTooltip(text);
+    const auto before = juce::Time::getMillisecondCounter();
+    looks.timerCallback();
+    const auto found = juce::Time::getMillisecondCounter();
+
+    waitPast(found + 100);
+    looks.timerCallback();
+    const auto after = juce::Time::getMillisecondCounter();
+    if (after > before + 700)
+        return std::nullopt;
+    return tip.isVisible();
 }
 
 int visibleBubbles(juce::Component& editor)
@@ -141,18 +175,12 @@ TEST_F(WindowPointerWiring, TooltipUsesItsLookAndAppearsQuickly)
     auto& threshold = knob(e, "Knob6");
     threshold.setTooltip("Threshold");
 
-    // Once the pointer rests on the knob the tip follows after the window's short
-    // delay; with the framework's default of 700 ms it could not appear this soon.
+    // Once the pointer rests on the knob a tip appears.
     const auto target = onScreen({125.0f, 391.0f});
-    const auto arrived = juce::Time::getMillisecondCounter();
     ASSERT_TRUE(moveTo(target));
     ASSERT_TRUE(threshold.isMouseOver());
-    pumpUntil(
-        [&]
-        { return visibleTip() != nullptr || juce::Time::getMillisecondCounter() > arrived + 650; });
-
+    ASSERT_TRUE(waitFor([] { return visibleTip() != nullptr; })) << pointerReport();
     auto* tip = visibleTip();
-    ASSERT_NE(tip, nullptr) << "no tip within 650 ms of the pointer's arrival";
     EXPECT_NE(dynamic_cast<quorindale::CustomLookAndFeelTT*>(&tip->getLookAndFeel()), nullptr);
 
     // Its own look places it 50 pixels left of and below the pointer and fills it
@@ -162,10 +190,18 @@ TEST_F(WindowPointerWiring, TooltipUsesItsLookAndAppearsQuickly)
     const auto fill = image.getPixelAt(image.getWidth() - 3, image.getHeight() / 2);
     EXPECT_LE(std::max({fill.getRed(), fill.getGreen(), fill.getBlue()}), 4);
 
-    // Away from the window, but not where the next test starts the pointer from.
-    threshold.setTooltip({});
-    moveTo({1100, 900});
-    pumpUntil([] { return visibleTip() == nullptr; });
+    // It follows after the window's short delay, not the framework's default of
+    // 700 ms. The tooltip window looks for a tip on a timer of its own; here its
+    // timer is stopped and its looks are made by hand, so that how late a busy
+    // machine runs a timer does not count.
+    auto& looks = (juce::Timer&)*tip; // a private base: only a C-style cast reaches it
+    looks.stopTimer();
+    std::optional<bool> shown;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt)
+        shown = showsNewTipSoon(*tip, looks, threshold, "Threshold " + juce::String(attempt));
+    ASSERT_TRUE(shown.has_value()) << "the machine never let two looks come within 700 ms";
+    EXPECT_TRUE(*shown) << "a new tip did not follow 100 ms after the tooltip window found it";
+    tip->hideTip();
 }
 
 TEST_F(WindowPointerWiring, ValueBubbleShowsOnDragNotOnHover)
@@ -174,17 +210,16 @@ TEST_F(WindowPointerWiring, ValueBubbleShowsOnDragNotOnHover)
     auto& frequency = knob(e, "Knob3");
 
     const auto centre = onScreen({196.5f, 591.0f});
+    // A slider that shows its value on hover does so as it handles a move over
+    // it, and moveTo returns once the framework has handled the move.
     ASSERT_TRUE(moveTo(centre));
     ASSERT_TRUE(moveTo(centre + juce::Point<int>(1, 0)));
-    pump(200);
     ASSERT_TRUE(frequency.isMouseOver());
     EXPECT_EQ(visibleBubbles(e), 0);
 
-    ASSERT_TRUE(xdotool("mousedown 1"));
-    pump(100);
+    ASSERT_TRUE(press());
     EXPECT_EQ(visibleBubbles(e), 1);
-    ASSERT_TRUE(xdotool("mouseup 1"));
-    pump(50);
+    ASSERT_TRUE(release());
 }
 
 TEST_F(WindowWiring, SettingsAreCommonToAllUsers)

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 
 // Tests that open the window on a real X display (with a window manager) and drive
@@ -24,6 +26,52 @@ inline bool xdotool(const juce::String& arguments)
     return std::system(("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
 }
 
+// How long a window test waits for something the display and the framework must
+// bring about. Generous, for a loaded machine: a wait ends as soon as its
+// condition holds, so only a failing test waits this long.
+constexpr int windowTimeoutMs = 10000;
+
+inline bool waitFor(const std::function<bool()>& condition)
+{
+    return pumpUntil(condition, windowTimeoutMs);
+}
+
+// Notes where the framework last delivered the pointer's entry or move to a
+// window, in screen coordinates.
+class PointerEvents : public juce::MouseListener
+{
+public:
+    explicit PointerEvents(juce::Component& window) : watched(&window)
+    {
+        window.addMouseListener(this, true);
+    }
+
+    ~PointerEvents() override
+    {
+        if (watched != nullptr)
+            watched->removeMouseListener(this);
+    }
+
+    PointerEvents(const PointerEvents&) = delete;
+    PointerEvents& operator=(const PointerEvents&) = delete;
+
+    bool seenAt(juce::Point<int> p) const { return seen && last == p; }
+
+    void mouseEnter(const juce::MouseEvent& e) override { note(e); }
+    void mouseMove(const juce::MouseEvent& e) override { note(e); }
+
+private:
+    void note(const juce::MouseEvent& e)
+    {
+        last = e.eventComponent->localPointToGlobal(e.position).roundToInt();
+        seen = true;
+    }
+
+    juce::Component::SafePointer<juce::Component> watched;
+    juce::Point<int> last;
+    bool seen = false;
+};
+
 class WindowTest : public EditorTest
 {
 protected:
@@ -38,9 +86,12 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pump(50);
+        pumpUntil([] { return openMenu() == nullptr; }, 1000);
     }
 
+    // Shows the window and waits until it is mapped where it was put and has the
+    // focus: the framework shows tooltips only while the program has the focus,
+    // and its menus close when the program loses it.
     Editor& show(float scale)
     {
         auto& e = open();
@@ -50,8 +101,16 @@ protected:
         e.setTopLeftPosition(60, 40);
         e.setVisible(true);
         e.toFront(true);
-        EXPECT_TRUE(pumpUntil([&] { return e.isShowing() && e.getPeer() != nullptr; }));
-        pump(300);
+        EXPECT_TRUE(waitFor(
+            [&]
+            {
+                auto* peer = e.getPeer();
+                return e.isShowing() && peer != nullptr && peer->isFocused() &&
+                       juce::Process::isForegroundProcess() &&
+                       e.getScreenPosition() == juce::Point<int>(60, 40);
+            }))
+            << "the window was not shown with the focus at 60, 40\n"
+            << pointerReport();
         return e;
     }
 
@@ -62,33 +121,66 @@ protected:
         return editor->localPointToGlobal(base * scale).roundToInt();
     }
 
-    // Moves the pointer and, where one of the program's windows lies under it, waits
-    // until the framework has seen it arrive there. The X server may map or place a
-    // new window a moment late on a busy machine, and a click sent before the
-    // framework knows the pointer is over its target would go astray. While a
-    // button is held the component under the pointer stays the one pressed.
+    // Moves the pointer and, where one of the program's windows lies under it,
+    // waits until the framework has delivered the move there and sees the pointer
+    // over the component at that point. The X server may map or place a new window
+    // a moment late on a busy machine, and a click sent before the framework knows
+    // the pointer is over its target would go astray. While a button is held the
+    // component under the pointer stays the one pressed, and the moves reach it
+    // in order before the release that release() waits for.
     bool moveTo(juce::Point<int> p)
     {
-        if (!xdotool("mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y)))
+        const auto command = "mousemove --sync " + juce::String(p.x) + " " + juce::String(p.y);
+        auto& desktop = juce::Desktop::getInstance();
+        auto mouse = desktop.getMainMouseSource();
+        if (mouse.isDragging())
+            return xdotool(command);
+
+        auto* target = desktop.findComponentAt(p);
+        // X reports no motion to a pointer that is already there.
+        std::optional<PointerEvents> events;
+        if (target != nullptr && juce::Desktop::getMousePosition() != p)
+            events.emplace(*target->getTopLevelComponent());
+
+        if (!xdotool(command))
             return false;
-        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-        bool arrived = true;
-        if (!mouse.isDragging() && juce::Desktop::getInstance().findComponentAt(p) != nullptr)
-            arrived = pumpUntil(
-                [&]
-                {
-                    auto* target = juce::Desktop::getInstance().findComponentAt(p);
-                    return target == nullptr || mouse.getComponentUnderMouse() == target;
-                });
-        pump(80);
-        return arrived;
+        if (target == nullptr)
+            return true;
+        return waitFor(
+            [&]
+            {
+                if (events && !events->seenAt(p))
+                    return false;
+                auto* under = desktop.findComponentAt(p);
+                return under == nullptr || mouse.getComponentUnderMouse() == under;
+            });
     }
 
+    // Clicks at a point and waits until the framework has seen the button go down
+    // and up again.
     bool clickAt(juce::Point<int> p)
     {
-        const bool ok = moveTo(p) && xdotool("click 1");
-        pump(150);
-        return ok;
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        const auto pressedBefore = mouse.getLastMouseDownTime();
+        return moveTo(p) && xdotool("click 1") &&
+               waitFor(
+                   [&] {
+                       return mouse.getLastMouseDownTime() != pressedBefore && !mouse.isDragging();
+                   });
+    }
+
+    // Presses or releases the button where the pointer is, and waits until the
+    // framework has seen it.
+    static bool press()
+    {
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        return xdotool("mousedown 1") && waitFor([&] { return mouse.isDragging(); });
+    }
+
+    static bool release()
+    {
+        auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+        return xdotool("mouseup 1") && waitFor([&] { return !mouse.isDragging(); });
     }
 
     // Where X and the framework each think the pointer is, for a failure's message.
@@ -119,6 +211,19 @@ protected:
     {
         auto* modal = juce::ModalComponentManager::getInstance();
         return modal->getNumModalComponents() > 0 ? modal->getModalComponent(0) : nullptr;
+    }
+
+    // Waits until a menu is open and old enough to take a click on one of its
+    // items: the framework's menus ignore a release in their first 250 ms, so that
+    // the release of the click that opened one chooses nothing.
+    static juce::Component* waitForMenu()
+    {
+        if (!waitFor([] { return openMenu() != nullptr; }))
+            return nullptr;
+        const auto opened = juce::Time::getMillisecondCounter();
+        while (juce::Time::getMillisecondCounter() <= opened + 250)
+            pump(10);
+        return openMenu();
     }
 };
 } // namespace editortest
