@@ -104,9 +104,21 @@ protected:
         settingsFile().deleteFile();
     }
 
+    // The window, with a preset box that reports a failed save or delete as a
+    // test failure instead of in an alert window: the tests that run beside the
+    // window tests must put no window on the display they share, as an alert
+    // would take the focus and close the window tests' menus.
     Editor& open()
     {
         editor = std::make_unique<Editor>(processor);
+        presetBox(*editor).setFailureReporter(
+            [](const PresetBox::Failure& failure)
+            {
+                ADD_FAILURE() << "the preset box could not "
+                              << (failure.action == PresetBox::Failure::Action::save ? "save "
+                                                                                     : "delete ")
+                              << failure.file.getFullPathName() << ": " << failure.reason;
+            });
         return *editor;
     }
 

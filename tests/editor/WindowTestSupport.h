@@ -26,6 +26,36 @@ inline bool xdotool(const juce::String& arguments)
     return std::system(("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8()) == 0;
 }
 
+inline std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (auto* pipe = popen(command.c_str(), "r"))
+    {
+        char line[256];
+        while (fgets(line, sizeof line, pipe) != nullptr)
+            output += line;
+        pclose(pipe);
+    }
+    return output;
+}
+
+inline std::string windowId(const juce::ComponentPeer& peer)
+{
+    return std::to_string(reinterpret_cast<juce::pointer_sized_uint>(peer.getNativeHandle()));
+}
+
+// Where the X server has a window, on the screen (empty when it cannot say).
+inline juce::Rectangle<int> xWindowBounds(const juce::ComponentPeer& peer)
+{
+    juce::StringPairArray values;
+    for (const auto& line : juce::StringArray::fromLines(juce::String(commandOutput(
+             "xdotool getwindowgeometry --shell " + windowId(peer) + " 2>/dev/null"))))
+        values.set(line.upToFirstOccurrenceOf("=", false, false),
+                   line.fromFirstOccurrenceOf("=", false, false));
+    return {values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+            values["HEIGHT"].getIntValue()};
+}
+
 // How long a window test waits for something the display and the framework must
 // bring about. Generous, for a loaded machine: a wait ends as soon as its
 // condition holds, so only a failing test waits this long.
@@ -87,29 +117,48 @@ protected:
     {
         juce::PopupMenu::dismissAllActiveMenus();
         pumpUntil([] { return openMenu() == nullptr; }, 1000);
+        // A test that stopped with the button held would spoil the next one's clicks.
+        if (juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+            xdotool("mouseup 1");
     }
 
-    // Shows the window and waits until it is mapped where it was put and has the
-    // focus: the framework shows tooltips only while the program has the focus,
-    // and its menus close when the program loses it.
+    // Shows the window and waits until it has the focus and the framework knows
+    // where the X server put it: the framework shows tooltips only while the
+    // program has the focus, and its menus close when the program loses it.
     Editor& show(float scale)
     {
         auto& e = open();
+        // These tests hold the display to themselves: a failure shows its alert.
+        presetBox(e).setFailureReporter(PresetBox::showFailureAlert);
         e.setSize(juce::roundToInt(300.0f * scale), juce::roundToInt(630.0f * scale));
         e.setOpaque(true);
         e.addToDesktop(0);
         e.setTopLeftPosition(60, 40);
         e.setVisible(true);
         e.toFront(true);
+        // The window manager need not hand the focus to a new window of a program
+        // that the user has not touched (its guard against windows that take the
+        // focus from the user, which a busy machine trips); asked as a task bar
+        // asks, on the user's behalf, it does.
+        auto asked = juce::Time::getMillisecondCounter();
         EXPECT_TRUE(waitFor(
             [&]
             {
                 auto* peer = e.getPeer();
-                return e.isShowing() && peer != nullptr && peer->isFocused() &&
-                       juce::Process::isForegroundProcess() &&
-                       e.getScreenPosition() == juce::Point<int>(60, 40);
+                if (!e.isShowing() || peer == nullptr)
+                    return false;
+                if (!peer->isFocused() || !juce::Process::isForegroundProcess())
+                {
+                    if (juce::Time::getMillisecondCounter() > asked + 500)
+                    {
+                        xdotool("windowactivate " + juce::String(windowId(*peer)));
+                        asked = juce::Time::getMillisecondCounter();
+                    }
+                    return false;
+                }
+                return xWindowBounds(*peer) == e.getScreenBounds();
             }))
-            << "the window was not shown with the focus at 60, 40\n"
+            << "the window was not shown with the focus where the framework has it\n"
             << pointerReport();
         return e;
     }
@@ -146,14 +195,14 @@ protected:
             return false;
         if (target == nullptr)
             return true;
-        return waitFor(
-            [&]
-            {
-                if (events && !events->seenAt(p))
-                    return false;
-                auto* under = desktop.findComponentAt(p);
-                return under == nullptr || mouse.getComponentUnderMouse() == under;
-            });
+        const auto arrived = [&]
+        {
+            if (events && !events->seenAt(p))
+                return false;
+            auto* under = desktop.findComponentAt(p);
+            return under == nullptr || mouse.getComponentUnderMouse() == under;
+        };
+        return seen(waitFor(arrived), "the move to " + p.toString());
     }
 
     // Clicks at a point and waits until the framework has seen the button go down
@@ -162,11 +211,10 @@ protected:
     {
         auto mouse = juce::Desktop::getInstance().getMainMouseSource();
         const auto pressedBefore = mouse.getLastMouseDownTime();
+        const auto clicked = [&]
+        { return mouse.getLastMouseDownTime() != pressedBefore && !mouse.isDragging(); };
         return moveTo(p) && xdotool("click 1") &&
-               waitFor(
-                   [&] {
-                       return mouse.getLastMouseDownTime() != pressedBefore && !mouse.isDragging();
-                   });
+               seen(waitFor(clicked), "the click at " + p.toString());
     }
 
     // Presses or releases the button where the pointer is, and waits until the
@@ -174,33 +222,39 @@ protected:
     static bool press()
     {
         auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-        return xdotool("mousedown 1") && waitFor([&] { return mouse.isDragging(); });
+        return xdotool("mousedown 1") &&
+               seen(waitFor([&] { return mouse.isDragging(); }), "the press");
     }
 
     static bool release()
     {
         auto mouse = juce::Desktop::getInstance().getMainMouseSource();
-        return xdotool("mouseup 1") && waitFor([&] { return !mouse.isDragging(); });
+        return xdotool("mouseup 1") &&
+               seen(waitFor([&] { return !mouse.isDragging(); }), "the release");
+    }
+
+    // Passes a wait's outcome on; when the framework never saw what the pointer
+    // did, says where each side has the pointer.
+    static bool seen(bool happened, const juce::String& what)
+    {
+        if (!happened)
+            ADD_FAILURE() << "the framework did not see " << what << "\n" << pointerReport();
+        return happened;
     }
 
     // Where X and the framework each think the pointer is, for a failure's message.
     static std::string pointerReport()
     {
-        std::string report;
-        if (auto* pipe = popen("xdotool getmouselocation --shell 2>&1", "r"))
-        {
-            char line[256];
-            while (fgets(line, sizeof line, pipe) != nullptr)
-                report += line;
-            pclose(pipe);
-        }
+        std::string report = commandOutput("xdotool getmouselocation --shell 2>&1");
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* c = desktop.getComponent(i); c != nullptr && c->getPeer() != nullptr)
-                report += "ours: " +
-                          std::to_string(reinterpret_cast<juce::pointer_sized_uint>(
-                              c->getPeer()->getNativeHandle())) +
-                          " " + c->getScreenBounds().toString().toStdString() + "\n";
+                report += "ours: " + windowId(*c->getPeer()) + " " +
+                          c->getScreenBounds().toString().toStdString() + ", on X " +
+                          xWindowBounds(*c->getPeer()).toString().toStdString() +
+                          (c->getPeer()->isFocused() ? ", focused" : "") + "\n";
+        report +=
+            juce::Process::isForegroundProcess() ? "in the foreground\n" : "in the background\n";
         if (auto* under = desktop.getMainMouseSource().getComponentUnderMouse())
             report += "under the pointer: " + under->getName().toStdString() + " " +
                       under->getScreenBounds().toString().toStdString() + "\n";
