@@ -149,6 +149,7 @@ TEST_F(EditorWindow, AFailedSaveShowsAnAlertWithTheFileAndTheReason)
     ASSERT_TRUE(clickAt(onScreen({18.0f, 17.0f}))); // Save
     ASSERT_TRUE(waitFor([&] { return alertShown() != nullptr; }));
     auto* alert = alertShown();
+    ASSERT_TRUE(waitUntilPlaced(*alert));
 
     EXPECT_EQ(alert->getName(), "The preset could not be saved");
     EXPECT_EQ(alert->getDescription(), "The preset could not be saved. " + taken.getFullPathName() +

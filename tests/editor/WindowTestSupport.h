@@ -136,31 +136,36 @@ protected:
         e.setTopLeftPosition(60, 40);
         e.setVisible(true);
         e.toFront(true);
-        // The window manager need not hand the focus to a new window of a program
-        // that the user has not touched (its guard against windows that take the
-        // focus from the user, which a busy machine trips); asked as a task bar
-        // asks, on the user's behalf, it does.
-        auto asked = juce::Time::getMillisecondCounter();
-        EXPECT_TRUE(waitFor(
-            [&]
-            {
-                auto* peer = e.getPeer();
-                if (!e.isShowing() || peer == nullptr)
-                    return false;
-                if (!peer->isFocused() || !juce::Process::isForegroundProcess())
-                {
-                    if (juce::Time::getMillisecondCounter() > asked + 500)
-                    {
-                        xdotool("windowactivate " + juce::String(windowId(*peer)));
-                        asked = juce::Time::getMillisecondCounter();
-                    }
-                    return false;
-                }
-                return xWindowBounds(*peer) == e.getScreenBounds();
-            }))
-            << "the window was not shown with the focus where the framework has it\n"
-            << pointerReport();
+        EXPECT_TRUE(waitUntilPlaced(e));
         return e;
+    }
+
+    // Waits until a window of the program has the focus and the framework has it
+    // where the X server does. The window manager places a new window, an alert
+    // among them, once it maps it, and need not hand the focus to a new window of
+    // a program the user has not touched (its guard against windows that take the
+    // focus from the user, which a busy machine trips); asked as a task bar asks,
+    // on the user's behalf, it does.
+    static bool waitUntilPlaced(juce::Component& window)
+    {
+        auto asked = juce::Time::getMillisecondCounter();
+        const auto placed = [&]
+        {
+            auto* peer = window.getPeer();
+            if (!window.isShowing() || peer == nullptr)
+                return false;
+            if (!peer->isFocused() || !juce::Process::isForegroundProcess())
+            {
+                if (juce::Time::getMillisecondCounter() > asked + 500)
+                {
+                    xdotool("windowactivate " + juce::String(windowId(*peer)));
+                    asked = juce::Time::getMillisecondCounter();
+                }
+                return false;
+            }
+            return xWindowBounds(*peer) == window.getScreenBounds();
+        };
+        return seen(waitFor(placed), "the window placed with the focus");
     }
 
     // A point given in base pixels of the design, on the screen.
