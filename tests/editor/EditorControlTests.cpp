@@ -221,7 +221,7 @@ TEST_F(EditorTest, PresetButtonsDriveThePresetBox)
     auto click = [&](const char* name)
     {
         child<quorindale::MarrowvaneSimpleButton>(e, name).triggerClick();
-        pump(50);
+        ASSERT_TRUE(runPostedMessages());
     };
 
     box.setSelectedItemIndex(0, juce::dontSendNotification);

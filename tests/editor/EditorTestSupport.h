@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 
 // Pixel helpers: components are rendered to images and compared with the frames
 // of the embedded pictures they are meant to show.
@@ -164,5 +165,14 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 30
         pump(10);
     }
     return true;
+}
+
+// Runs the messages posted so far (a button's click, for one). Messages run in the
+// order they were posted, so once one posted now has run, so have they.
+inline bool runPostedMessages()
+{
+    auto done = std::make_shared<bool>(false);
+    juce::MessageManager::callAsync([done] { *done = true; });
+    return pumpUntil([done] { return *done; });
 }
 } // namespace editortest
