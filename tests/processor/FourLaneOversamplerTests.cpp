@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FourLaneOversamplerMatchesFramework, ::testing::
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+// Found by the test framework through the enumeration's namespace.
+static void PrintTo(FourLaneOversampler::Form form, std::ostream* os)
+{
+    using Form = FourLaneOversampler::Form;
+    *os << (form == Form::notRun      ? "not run"
+            : form == Form::fourLanes ? "four lanes"
+                                      : "one lane at a time");
+}
 
 // The framework's real designs must fit the four-lane form: were their allpass
 // counts outside it, every block would fall back to one lane at a time, still
