@@ -356,7 +356,8 @@ void flushTinyState(Filter& filter) noexcept
                 x = 0.0f;
 }
 
-// Without SSE2 every lane takes the one-lane path below.
+// Without SSE2, or with VELMORA_OVERSAMPLER_ONE_LANE, every lane takes the
+// one-lane form below.
 template <Direction, typename Source, typename Sink>
 bool runLanes(Filter&, const Source&, const Sink&, size_t) noexcept
 {
@@ -366,9 +367,9 @@ bool runLanes(Filter&, const Source&, const Sink&, size_t) noexcept
 #endif
 
 // --- The same filters one lane at a time (the state flushed afterwards): for
-// blocks that bring fewer channels
-// than were prepared (the framework leaves the missing channels' state alone),
-// and for allpass counts that have no four-lane form.
+// blocks that bring fewer channels than were prepared (the framework leaves the
+// missing channels' state alone), for allpass counts that have no four-lane
+// form, and for every block where the four-lane form is not built.
 
 void upsampleLane(Filter& f, size_t lane, const float* in, size_t inStride, float* out,
                   size_t outStride, size_t numInput) noexcept
