@@ -87,7 +87,7 @@ loadVelmora(Host& host, const juce::String& bundle, int factor, int frames = blo
 // Threshold -23 dB (0.0708) in both; the compressor at ratio 4, the limiter with
 // "Full" oversampling: control values 11, 15 and 19 for 2x, 4x and 8x.
 inline std::unique_ptr<juce::AudioPluginInstance> loadPeer(Host& host, int factor,
-                                                            int frames = blockSize)
+                                                           int frames = blockSize)
 {
     if (factor == 0)
     {
