@@ -518,7 +518,6 @@ void GuipluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buf
 
 void GuipluginAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed)
 {
-    // Also what the engine's block operation counts on (runEngine).
     const ScopedFlushToZero flushToZero;
 
     const int numSamples = buffer.getNumSamples();
@@ -800,12 +799,10 @@ void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
         compressor.setLimitMode(settings.limit);
         compressor.setSidechainEnabled(settings.sidechainOn);
 
-        // processHostBlock has set flush-to-zero for the whole block.
-        jassert(flushToZeroIsOn());
         PeakPair peaks{*inputTap.peakFollowers[0], *inputTap.peakFollowers[1]};
-        compressor.processBlockInFlushToZero(
-            left, right, settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
-            settings.sidechainGain, numSamples, peaks);
+        compressor.processBlock(left, right,
+                                settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
+                                settings.sidechainGain, numSamples, peaks);
         *inputTap.peakFollowers[0] = peaks.left;
         *inputTap.peakFollowers[1] = peaks.right;
     }
