@@ -60,7 +60,85 @@ public:
         outputGain.smoother.setSampleRate(rate);
     }
 
+    // One frame, as the engine's processStereo() takes it.
     void process(S* left, S* right, S sidechain) noexcept
+    {
+        enableFlushToZero();
+        processFrameInMode(left, right, sidechain);
+    }
+
+    // A block of frames, each with exactly the bits process() gives it. `right`
+    // may be null for a mono signal, which runs as the engine's processSample does
+    // (the right channel a copy of the left, its result dropped); `sidechain` may
+    // be null for no detector feed. Each detector sample is scaled by
+    // `sidechainScale` before the sidechain trim. The channels must not overlap.
+    //
+    // In the configuration the plug-in runs (no RMS detection, drive or knee; the
+    // dual envelope) the frames go through in stages, each over a short run of
+    // frames (processStages()). Any other configuration goes frame by frame.
+    //
+    // `watchInput(left, right)` sees every frame's input, in order, before the
+    // frame is processed (for a mono signal, `right` is the copy of the left).
+    // It runs inside the envelopes' loop, so that a watcher with a recursion of
+    // its own, such as a level meter, overlaps with them rather than queue; like
+    // the engine's own state it is copied into a local for each run of frames
+    // and assigned back.
+    template <typename InputWatcher = IgnoreInput>
+    void processBlock(S* left, S* right, const S* sidechain, S sidechainScale, size_t numFrames,
+                      InputWatcher&& watchInput = {}) noexcept
+    {
+        enableFlushToZero();
+        if (!canStage())
+        {
+            for (size_t i = 0; i < numFrames; ++i)
+                processFrameOfBlock(left, right, sidechain, sidechainScale, i, watchInput);
+            return;
+        }
+
+        StageRun run;
+        for (size_t done = 0; done < numFrames; done += stageFrames)
+        {
+            const size_t n = std::min(stageFrames, numFrames - done);
+            S* r = right != nullptr ? right + done : run.monoRight;
+            if (right == nullptr)
+                std::copy(left + done, left + done + n, run.monoRight);
+            processStages(run, left + done, r, sidechain != nullptr ? sidechain + done : nullptr,
+                          sidechainScale, n, watchInput);
+        }
+    }
+
+    // Whether processBlock() runs in stages in the current configuration.
+    bool canStage() const noexcept
+    {
+        const auto& gc = gainComputer;
+        return !gc.rmsDetection && !gc.driveEnabled && !(gc.kneeWidthDb > S(0)) && gc.dualEnvelope;
+    }
+
+    // Carries over everything an owner sets (the gain computer's settings and the
+    // trims' targets) and nothing that moves as frames run.
+    void takeSettingsFrom(const CompressorCore& other) noexcept
+    {
+        gainComputer.settings() = other.gainComputer.settings();
+        inputGain.value = other.inputGain.value;
+        outputGain.value = other.outputGain.value;
+        sidechainGain.value = other.sidechainGain.value;
+    }
+
+    GainComputer<S> gainComputer;
+    SmoothedGain<S> inputGain;
+    SmoothedGain<S> outputGain;
+    StereoBiquadFilter<S> highPass;
+    StereoBiquadFilter<S> lowPass;
+    SmoothedGain<S> sidechainGain;
+
+private:
+    // Frames per run of stages: the intermediate values stay in the first-level
+    // cache and on the stack.
+    static constexpr size_t stageFrames = 64;
+
+    // One frame in the mode process() set: the trims, the gain computer and the
+    // output filters, in that order.
+    void processFrameInMode(S* left, S* right, S sidechain) noexcept
     {
         // The sidechain trim only moves on frames that use it.
         if (gainComputer.sidechainEnabled)
@@ -76,116 +154,25 @@ public:
         *left = *left * out;
         *right = *right * out;
 
-        highPass.process(left, right);
-        lowPass.process(left, right);
+        highPass.processInCurrentMode(left, right);
+        lowPass.processInCurrentMode(left, right);
     }
 
-    // A block of frames, each with exactly the bits process() gives it. `right`
-    // may be null for a mono signal, which runs as the engine's processSample does
-    // (the right channel a copy of the left, its result dropped); `sidechain` may
-    // be null for no detector feed. Each detector sample is scaled by
-    // `sidechainScale` before the sidechain trim. The channels must not overlap.
-    //
-    // In the configuration the plug-in runs (no RMS detection, drive or knee; the
-    // dual envelope) the frames go through in stages, each over a short run of
-    // frames: trims and detector, all logarithms, the recursions with their state
-    // in locals, all powers, then gains and the output filters. Every frame keeps
-    // its arithmetic and its order; only independent work is regrouped. Any other
-    // configuration goes frame by frame.
-    //
-    // `watchInput(left, right)` sees every frame's input, in order, before the
-    // frame is processed (for a mono signal, `right` is the copy of the left).
-    // It runs inside the recursions' loop, so that a watcher with a recursion of
-    // its own, such as a level meter, overlaps with them rather than queue; it is
-    // copied for each run of frames and assigned back, so that its state can
-    // stay in registers.
-    template <typename InputWatcher = IgnoreInput>
-    void processBlock(S* left, S* right, const S* sidechain, S sidechainScale, size_t numFrames,
-                      InputWatcher&& watchInput = {}) noexcept
-    {
-        processBlockInMode(false, left, right, sidechain, sidechainScale, numFrames, watchInput);
-    }
-
-    // As processBlock(), for a caller that has itself set flush-to-zero and
-    // denormals-are-zero on this thread, as enableFlushToZero() sets them (the
-    // plug-in's processor does at the top of every host block): every frame then
-    // goes through in stages, without a look at the mode. Natively the look costs
-    // next to nothing and always finds the mode set; but an instruction counter
-    // that emulates no such mode (valgrind's) finds it unset at every block and
-    // would count a separate run of each block's first frame that never happens.
-    template <typename InputWatcher = IgnoreInput>
-    void processBlockInFlushToZero(S* left, S* right, const S* sidechain, S sidechainScale,
-                                   size_t numFrames, InputWatcher&& watchInput = {}) noexcept
-    {
-        processBlockInMode(true, left, right, sidechain, sidechainScale, numFrames, watchInput);
-    }
-
-    // Whether processBlock() runs in stages in the current configuration.
-    bool canStage() const noexcept
-    {
-        const auto& gc = gainComputer;
-        return !gc.rmsDetection && !gc.driveEnabled && !(gc.kneeWidthDb > S(0)) && gc.dualEnvelope;
-    }
-
-    GainComputer<S> gainComputer;
-    SmoothedGain<S> inputGain;
-    SmoothedGain<S> outputGain;
-    StereoBiquadFilter<S> highPass;
-    StereoBiquadFilter<S> lowPass;
-    SmoothedGain<S> sidechainGain;
-
-private:
-    // Frames per run of stages: the intermediate values stay in the first-level
-    // cache and on the stack.
-    static constexpr size_t stageFrames = 64;
-
+    // Frame i of a block that cannot run in stages.
     template <typename InputWatcher>
-    void processBlockInMode(bool callerSetFlushToZero, S* left, S* right, const S* sidechain,
-                            S sidechainScale, size_t numFrames, InputWatcher& watchInput) noexcept
-    {
-        size_t done = 0;
-        if (!canStage())
-        {
-            for (; done < numFrames; ++done)
-                processFrame(left, right, sidechain, sidechainScale, done, watchInput);
-            return;
-        }
-
-        // The output filters set flush-to-zero inside a frame; whatever comes
-        // before them in the first frame runs in the caller's mode. So until the
-        // mode is set, that first frame goes on its own.
-        if (numFrames > 0 && !callerSetFlushToZero && !flushToZeroIsOn())
-            processFrame(left, right, sidechain, sidechainScale, done++, watchInput);
-
-        S lastReductionDb = std::numeric_limits<S>::quiet_NaN();
-        S lastGain = S(1);
-        while (done < numFrames)
-        {
-            const size_t n = std::min(stageFrames, numFrames - done);
-            S monoRight[stageFrames];
-            S* r = right != nullptr ? right + done : monoRight;
-            if (right == nullptr)
-                std::copy(left + done, left + done + n, monoRight);
-            processStages(left + done, r, sidechain != nullptr ? sidechain + done : nullptr,
-                          sidechainScale, n, lastReductionDb, lastGain, watchInput);
-            done += n;
-        }
-    }
-
-    template <typename InputWatcher>
-    void processFrame(S* left, S* right, const S* sidechain, S sidechainScale, size_t i,
-                      InputWatcher& watchInput) noexcept
+    void processFrameOfBlock(S* left, S* right, const S* sidechain, S sidechainScale, size_t i,
+                             InputWatcher& watchInput) noexcept
     {
         const S detector = sidechain != nullptr ? sidechain[i] * sidechainScale : S(0);
         if (right != nullptr)
         {
             watchInput(left[i], right[i]);
-            process(left + i, right + i, detector);
+            processFrameInMode(left + i, right + i, detector);
             return;
         }
         S copy = left[i];
         watchInput(left[i], copy);
-        process(left + i, &copy, detector);
+        processFrameInMode(left + i, &copy, detector);
     }
 
     // Calls f(i, value) with the glide's value for each of n frames. A glide that
@@ -242,49 +229,84 @@ private:
     S quietLimitThreshold = std::numeric_limits<S>::quiet_NaN();
     S quietLimitValue = S(0);
 
-    template <typename InputWatcher>
-    void processStages(S* left, S* right, const S* sidechain, S sidechainScale, size_t n,
-                       S& lastReductionDb, S& lastGain, InputWatcher& watchInput) noexcept
+    // --- The stages of a block.
+    //
+    // Each stage steps every recursion it owns (a glide, an envelope, the
+    // watcher, a filter) in a local copy for its whole run of frames and assigns
+    // the copy back at the end: nothing the loop writes can then alias the state,
+    // which stays in registers. Every frame keeps its arithmetic and its order;
+    // only independent work is regrouped.
+
+    // What the stages of one block pass along: the values of the current run of
+    // frames, and the last power taken, which carries over from run to run.
+    struct StageRun
     {
-        auto& gc = gainComputer;
-        S level[stageFrames];
-        S gain[stageFrames];
-        // The frames after the input trim; left and right keep the input, which
-        // the watcher reads, until the output stage writes the results there.
+        // The input after the trims; `left` and `right` keep the input, which
+        // the watcher reads, until the last stage writes the results there.
         S trimmedLeft[stageFrames];
         S trimmedRight[stageFrames];
-        auto watch = watchInput;
+        // The detector level, then the same in dB.
+        S level[stageFrames];
+        // The gain reduction in dB, then the linear gain.
+        S gain[stageFrames];
+        // The right channel of a mono block: a copy of the left.
+        S monoRight[stageFrames];
+        S lastReductionDb = std::numeric_limits<S>::quiet_NaN();
+        S lastGain = S(1);
+    };
 
-        // Trims and detector.
-        const bool fromSidechain = gc.sidechainEnabled;
+    // Up to stageFrames frames through every stage, in the order the signal takes
+    // them.
+    template <typename InputWatcher>
+    void processStages(StageRun& run, S* left, S* right, const S* sidechain, S sidechainScale,
+                       size_t n, InputWatcher& watchInput) noexcept
+    {
+        trimAndDetect(run, left, right, sidechain, sidechainScale, n);
+        const bool curveRests = thresholdAndRatioRest();
+        levelsInDecibels(run, n, curveRests);
+        reductionsFromLevels(run, left, right, n, curveRests, watchInput);
+        gainsFromReductions(run, n);
+        applyGainsAndOutputTrim(run, left, right, n);
+        StereoBiquadFilter<S>::processCascade(highPass, lowPass, left, right, n);
+    }
+
+    // The input trim on both channels, and the detector level: the trimmed
+    // sidechain's magnitude while the sidechain is on, else the mean magnitude of
+    // the trimmed channels.
+    void trimAndDetect(StageRun& run, const S* left, const S* right, const S* sidechain,
+                       S sidechainScale, size_t n) noexcept
+    {
+        const bool fromSidechain = gainComputer.sidechainEnabled;
         if (fromSidechain)
             glide(sidechainGain.smoother, sidechainGain.value, n,
                   [&](size_t i, S trim)
                   {
                       const S detector =
                           sidechain != nullptr ? sidechain[i] * sidechainScale : S(0);
-                      level[i] = std::abs(detector * trim);
+                      run.level[i] = std::abs(detector * trim);
                   });
         glide(inputGain.smoother, inputGain.value, n,
               [&](size_t i, S in)
               {
-                  trimmedLeft[i] = left[i] * in;
-                  trimmedRight[i] = right[i] * in;
+                  run.trimmedLeft[i] = left[i] * in;
+                  run.trimmedRight[i] = right[i] * in;
                   if (!fromSidechain)
-                      level[i] = (std::abs(trimmedLeft[i]) + std::abs(trimmedRight[i])) *
-                                 static_cast<S>(0.5f);
+                      run.level[i] =
+                          (std::abs(run.trimmedLeft[i]) + std::abs(run.trimmedRight[i])) *
+                          static_cast<S>(0.5f);
               });
+    }
 
-        auto& thresholdGlide = gc.thresholdSmoother;
-        auto& ratioGlide = gc.ratioSmoother;
-        const bool curveRests =
-            thresholdGlide.restsAt(gc.thresholdDb) && ratioGlide.restsAt(gc.ratio);
-
-        // Levels. A NaN detector value takes the logarithm and stays NaN.
+    // Each level in dB, or the floor where it is below the floor level; under the
+    // quiet limit the logarithm is left out, as it cannot change the frame. A NaN
+    // detector value takes the logarithm and stays NaN.
+    void levelsInDecibels(StageRun& run, size_t n, bool curveRests) noexcept
+    {
+        auto& gc = gainComputer;
         const S floorDb = gc.floorDb;
-        const S quiet =
-            curveRests ? quietLimit(thresholdGlide.getCurrentValue(), ratioGlide.getCurrentValue())
-                       : gc.floorGain;
+        const S quiet = curveRests ? quietLimit(gc.thresholdSmoother.getCurrentValue(),
+                                                gc.ratioSmoother.getCurrentValue())
+                                   : gc.floorGain;
         // The frames that need the logarithm are listed first, without a branch,
         // so that a detector crossing the limit at random mispredicts nothing.
         S loud[stageFrames];
@@ -292,81 +314,109 @@ private:
         size_t loudCount = 0;
         for (size_t i = 0; i < n; ++i)
         {
-            const S x = level[i];
+            const S x = run.level[i];
             loud[loudCount] = x;
             loudFrame[loudCount] = i;
             loudCount += (x < quiet) ? 0u : 1u;
-            level[i] = floorDb;
+            run.level[i] = floorDb;
         }
         for (size_t k = 0; k < loudCount; ++k)
-            level[loudFrame[k]] = std::log10(loud[k]) * S(20);
+            run.level[loudFrame[k]] = std::log10(loud[k]) * S(20);
+    }
 
-        // Threshold and ratio glides, the envelopes: gain reduction per frame.
+    // Whether the threshold and the ratio both rest on their targets, so that
+    // every frame of the run sees the same curve.
+    bool thresholdAndRatioRest() const noexcept
+    {
+        const auto& gc = gainComputer;
+        return gc.thresholdSmoother.restsAt(gc.thresholdDb) && gc.ratioSmoother.restsAt(gc.ratio);
+    }
+
+    // The threshold and ratio glides and the fast and slow envelopes: each
+    // frame's gain reduction in dB from its level. The watcher sees each frame's
+    // input here, beside the envelopes.
+    template <typename InputWatcher>
+    void reductionsFromLevels(StageRun& run, const S* left, const S* right, size_t n,
+                              bool curveRests, InputWatcher& watchInput) noexcept
+    {
+        auto& gc = gainComputer;
+        auto& thresholdGlide = gc.thresholdSmoother;
+        auto& ratioGlide = gc.ratioSmoother;
+        auto watch = watchInput;
+        auto fast = gc.fastEnvelope;
+        auto slow = gc.slowEnvelope;
+        const S slowMix = gc.slowEnvelopeMix;
+        const S fastMix = S(1) - slowMix;
+        auto frame = [&](size_t i, S threshold, S slope)
         {
-            auto fast = gc.fastEnvelope;
-            auto slow = gc.slowEnvelope;
-            const S slowMix = gc.slowEnvelopeMix;
-            const S fastMix = S(1) - slowMix;
-            auto frame = [&](size_t i, S threshold, S slope)
-            {
-                const S g = (threshold - level[i]) * slope;
-                const S target = ((S(0) < g) ? S(0) : g) * S(-1);
-                const S f = fast.process(target);
-                const S sl = slow.process(target);
-                gain[i] = (fastMix * f + slowMix * sl) * S(-1);
-                watch(left[i], right[i]);
-            };
-            if (curveRests)
-            {
-                const S threshold = thresholdGlide.getCurrentValue();
-                const S slope = S(1) - S(1) / ratioGlide.getCurrentValue();
-                for (size_t i = 0; i < n; ++i)
-                    frame(i, threshold, slope);
-                thresholdGlide.holdAtRest();
-                ratioGlide.holdAtRest();
-            }
-            else
-            {
-                auto thresholdLocal = thresholdGlide;
-                auto ratioLocal = ratioGlide;
-                const S thresholdTarget = gc.thresholdDb;
-                const S ratioTarget = gc.ratio;
-                for (size_t i = 0; i < n; ++i)
-                {
-                    const S threshold = thresholdLocal.process(thresholdTarget);
-                    const S currentRatio = ratioLocal.process(ratioTarget);
-                    frame(i, threshold, S(1) - S(1) / currentRatio);
-                }
-                thresholdGlide = thresholdLocal;
-                ratioGlide = ratioLocal;
-            }
-            watchInput = watch;
-            gc.fastEnvelope = fast;
-            gc.slowEnvelope = slow;
-            gc.gainReductionDb = gain[n - 1];
+            const S g = (threshold - run.level[i]) * slope;
+            const S target = ((S(0) < g) ? S(0) : g) * S(-1);
+            const S f = fast.process(target);
+            const S sl = slow.process(target);
+            run.gain[i] = (fastMix * f + slowMix * sl) * S(-1);
+            watch(left[i], right[i]);
+        };
+        if (curveRests)
+        {
+            const S threshold = thresholdGlide.getCurrentValue();
+            const S slope = S(1) - S(1) / ratioGlide.getCurrentValue();
+            for (size_t i = 0; i < n; ++i)
+                frame(i, threshold, slope);
+            thresholdGlide.holdAtRest();
+            ratioGlide.holdAtRest();
         }
+        else
+        {
+            auto thresholdLocal = thresholdGlide;
+            auto ratioLocal = ratioGlide;
+            const S thresholdTarget = gc.thresholdDb;
+            const S ratioTarget = gc.ratio;
+            for (size_t i = 0; i < n; ++i)
+            {
+                const S threshold = thresholdLocal.process(thresholdTarget);
+                const S currentRatio = ratioLocal.process(ratioTarget);
+                frame(i, threshold, S(1) - S(1) / currentRatio);
+            }
+            thresholdGlide = thresholdLocal;
+            ratioGlide = ratioLocal;
+        }
+        watchInput = watch;
+        gc.fastEnvelope = fast;
+        gc.slowEnvelope = slow;
+        gc.gainReductionDb = run.gain[n - 1];
+    }
 
-        // Gains. The power of a reduction equal to the last one is the last gain.
+    // Each reduction as a linear gain. The power of a reduction equal to the last
+    // one is the last gain.
+    static void gainsFromReductions(StageRun& run, size_t n) noexcept
+    {
+        S lastReductionDb = run.lastReductionDb;
+        S lastGain = run.lastGain;
         for (size_t i = 0; i < n; ++i)
         {
-            const S reductionDb = gain[i];
+            const S reductionDb = run.gain[i];
             if (!(reductionDb == lastReductionDb))
             {
                 lastGain = std::pow(S(10), reductionDb / S(20));
                 lastReductionDb = reductionDb;
             }
-            gain[i] = lastGain;
+            run.gain[i] = lastGain;
         }
+        run.lastReductionDb = lastReductionDb;
+        run.lastGain = lastGain;
+    }
 
+    // The gain on the trimmed frames, then the output trim; the results go to
+    // `left` and `right`.
+    void applyGainsAndOutputTrim(const StageRun& run, S* left, S* right, size_t n) noexcept
+    {
         glide(outputGain.smoother, outputGain.value, n,
               [&](size_t i, S out)
               {
-                  left[i] = gain[i] * trimmedLeft[i];
-                  right[i] = gain[i] * trimmedRight[i];
+                  left[i] = run.gain[i] * run.trimmedLeft[i];
+                  right[i] = run.gain[i] * run.trimmedRight[i];
                   left[i] = left[i] * out;
                   right[i] = right[i] * out;
               });
-
-        StereoBiquadFilter<S>::processCascade(highPass, lowPass, left, right, n);
     }
 };

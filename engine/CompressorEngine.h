@@ -8,6 +8,10 @@
 
 // The compressor as the processor holds it. All state lives in one core that is
 // allocated here and nowhere else, so the per-frame path never allocates.
+//
+// Every operation that processes frames sets flush-to-zero and
+// denormals-are-zero on the calling thread as it is entered and leaves them set
+// (FlushToZero.h); nothing inside it looks at the mode again.
 template <typename SampleType>
 class CompressorEngine final : public CompressorEngineBase<SampleType>
 {
@@ -26,23 +30,15 @@ public:
     void prepare(float sampleRate) noexcept override { core->prepare(sampleRate); }
 
     // Starts the core again from a new engine's state at the current rate:
-    // envelopes, glides and filters as after construction and prepare, while the
-    // settings (ratio, threshold, trims, sidechain switch) stay. Meant for
+    // envelopes, glides and filters as after construction and prepare, while
+    // every setting stays (CompressorCore::takeSettingsFrom). Meant for
     // recovering a core whose state is no longer finite; prepare keeps the
     // envelopes on purpose and so cannot.
     void reset() noexcept
     {
-        const CompressorCore<S>& old = *core;
         CompressorCore<S> fresh;
-        fresh.gainComputer.ratio = old.gainComputer.ratio;
-        fresh.gainComputer.thresholdDb = old.gainComputer.thresholdDb;
-        fresh.gainComputer.kneeLowerDb = old.gainComputer.kneeLowerDb;
-        fresh.gainComputer.kneeUpperDb = old.gainComputer.kneeUpperDb;
-        fresh.gainComputer.sidechainEnabled = old.gainComputer.sidechainEnabled;
-        fresh.inputGain.value = old.inputGain.value;
-        fresh.outputGain.value = old.outputGain.value;
-        fresh.sidechainGain.value = old.sidechainGain.value;
-        fresh.prepare(old.highPass.getSampleRate());
+        fresh.takeSettingsFrom(*core);
+        fresh.prepare(core->highPass.getSampleRate());
         *core = fresh;
     }
 
@@ -66,16 +62,6 @@ public:
                       InputWatcher&& watchInput = {}) noexcept
     {
         core->processBlock(left, right, sidechain, sidechainScale, numFrames, watchInput);
-    }
-
-    // As processBlock(), for a caller that has set flush-to-zero and
-    // denormals-are-zero on this thread itself (CompressorCore says why).
-    template <typename InputWatcher = typename CompressorCore<S>::IgnoreInput>
-    void processBlockInFlushToZero(S* left, S* right, const S* sidechain, S sidechainScale,
-                                   size_t numFrames, InputWatcher&& watchInput = {}) noexcept
-    {
-        core->processBlockInFlushToZero(left, right, sidechain, sidechainScale, numFrames,
-                                        watchInput);
     }
 
     void setSidechainEnabled(bool enabled) noexcept override

@@ -39,17 +39,50 @@ public:
                                                TimeConstants<SampleType>::settleLog};
 };
 
+// Everything a gain computer's owner sets, apart from what moves as frames run
+// (the envelopes, the glides, the last reduction), kept together so that it can
+// be carried over as one: a field added here is never lost when the state starts
+// again (CompressorEngine::reset).
+template <typename SampleType> struct GainComputerSettings
+{
+    using S = SampleType;
+
+    S ratio = S(1);
+    S thresholdDb = S(0);
+    S kneeWidthDb = S(0);
+    S kneeLowerDb = S(0);
+    S kneeUpperDb = S(0);
+    bool driveEnabled = false;
+    S driveDepth = S(0);
+    S driveFullScaleDb = S(-12);
+    S slowEnvelopeMix = static_cast<S>(0.5f);
+    bool dualEnvelope = false;
+    bool rmsDetection = false;
+    bool sidechainEnabled = false;
+    S floorDb = S(-96);
+    // 10^-4.8: -96 dB. The double form uses the exact double exponent.
+    S floorGain = std::pow(S(10), static_cast<S>(-4.8));
+};
+
 // Measures a frame, turns the level into a gain reduction through a smoothed
 // threshold and ratio and a fast/slow envelope pair, and applies it.
-template <typename SampleType> class GainComputer
+template <typename SampleType> class GainComputer : public GainComputerSettings<SampleType>
 {
 public:
     using S = SampleType;
+    using Settings = GainComputerSettings<S>;
+    using Settings::dualEnvelope, Settings::driveDepth, Settings::driveEnabled,
+        Settings::driveFullScaleDb, Settings::floorDb, Settings::floorGain, Settings::kneeLowerDb,
+        Settings::kneeUpperDb, Settings::kneeWidthDb, Settings::ratio, Settings::rmsDetection,
+        Settings::sidechainEnabled, Settings::slowEnvelopeMix, Settings::thresholdDb;
 
     GainComputer() = default;
     virtual ~GainComputer() = default;
     GainComputer(const GainComputer&) = default;
     GainComputer& operator=(const GainComputer&) = default;
+
+    Settings& settings() noexcept { return *this; }
+    const Settings& settings() const noexcept { return *this; }
 
     // Re-rates every envelope and smoother; no value is reset.
     virtual void setSampleRate(float fs) noexcept
@@ -120,22 +153,7 @@ public:
         *right = gain * *right;
     }
 
-    S ratio = S(1);
-    S thresholdDb = S(0);
     S gainReductionDb = S(0);
-    S kneeWidthDb = S(0);
-    S kneeLowerDb = S(0);
-    S kneeUpperDb = S(0);
-    bool driveEnabled = false;
-    S driveDepth = S(0);
-    S driveFullScaleDb = S(-12);
-    S slowEnvelopeMix = static_cast<S>(0.5f);
-    bool dualEnvelope = false;
-    bool rmsDetection = false;
-    bool sidechainEnabled = false;
-    S floorDb = S(-96);
-    // 10^-4.8: -96 dB. The double form uses the exact double exponent.
-    S floorGain = std::pow(S(10), static_cast<S>(-4.8));
     AttackReleaseSmoother<S> fastEnvelope{};
     AttackReleaseSmoother<S> slowEnvelope{};
     DriveStage<S> drive{};

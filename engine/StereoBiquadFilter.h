@@ -1,17 +1,11 @@
 #pragma once
 
 #include "BiquadDesign.h"
+#include "FlushToZero.h"
 
 #include <type_traits>
 
 #include <cstddef>
-
-#if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
-#include <xmmintrin.h>
-#define VELMORA_HAS_MXCSR 1
-#else
-#define VELMORA_HAS_MXCSR 0
-#endif
 
 // Vector lanes round like scalar float arithmetic only where the scalar code runs
 // on the same SSE unit, which x86-64 guarantees.
@@ -20,32 +14,6 @@
 #else
 #define VELMORA_HAS_FLOAT_PAIRS 0
 #endif
-
-// Sets flush-to-zero and denormals-are-zero on the calling thread and leaves them
-// set; the caller that cares (the block processing) restores its own mode.
-inline void enableFlushToZero() noexcept
-{
-#if VELMORA_HAS_MXCSR
-    constexpr unsigned int ftzDaz = 0x8040u;
-    const unsigned int csr = _mm_getcsr();
-    // Writing MXCSR is slow on some cores, and it is almost always set already.
-    if ((csr & ftzDaz) != ftzDaz)
-        _mm_setcsr(csr | ftzDaz);
-#endif
-}
-
-// Whether flush-to-zero and denormals-are-zero are both set on the calling thread,
-// that is, whether enableFlushToZero() would leave the mode as it is. Where there
-// is no such mode, nothing ever changes it either.
-inline bool flushToZeroIsOn() noexcept
-{
-#if VELMORA_HAS_MXCSR
-    constexpr unsigned int ftzDaz = 0x8040u;
-    return (_mm_getcsr() & ftzDaz) == ftzDaz;
-#else
-    return true;
-#endif
-}
 
 // One design applied to a stereo pair, one Direct Form I section per channel.
 //
@@ -117,13 +85,16 @@ public:
         updateCoefficients();
     }
 
+    // One frame on its own: sets the engine's floating-point mode first
+    // (FlushToZero.h) and leaves it set.
     void process(SampleType* left, SampleType* right) noexcept
     {
         enableFlushToZero();
         processInCurrentMode(left, right);
     }
 
-    // As process(), for a caller that has already set flush-to-zero.
+    // As process(), for a caller that has set the mode already (the engine, once
+    // on entry).
     void processInCurrentMode(SampleType* left, SampleType* right) noexcept
     {
         if (wide)
@@ -138,7 +109,7 @@ public:
 
     // Runs `first` and then `second` over a block of stereo frames, exactly as
     // process() on each in turn for every frame would, in the mode the caller has
-    // set (flush-to-zero on, as process() leaves it). The precision of each design
+    // set (the engine's, as process() sets it). The precision of each design
     // is chosen once for the block; in single precision both channels of a section
     // run as one pair of vector lanes, each lane with the scalar operations in the
     // scalar order, and the two sections as two chains in one loop.

@@ -1,6 +1,12 @@
 #include "FourLaneOversampler.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+// VELMORA_OVERSAMPLER_ONE_LANE=1 builds the portable one-lane form alone, as a
+// processor without SSE2 gets it, so that it can be tested where SSE2 is there.
+#ifndef VELMORA_OVERSAMPLER_ONE_LANE
+#define VELMORA_OVERSAMPLER_ONE_LANE 0
+#endif
+
+#if (defined(__SSE2__) || defined(_M_X64)) && !VELMORA_OVERSAMPLER_ONE_LANE
 #include <emmintrin.h>
 #define VELMORA_FOUR_LANES 1
 #else
@@ -13,8 +19,15 @@
 namespace
 {
 using Filter = FourLaneOversampler::Filter;
+using Form = FourLaneOversampler::Form;
 constexpr size_t numLanes = FourLaneOversampler::numLanes;
 constexpr size_t maxChannels = FourLaneOversampler::maxChannels;
+
+enum class Direction
+{
+    up,
+    down
+};
 
 // The framework's design for one 2x stage at maximum quality: the first stage is
 // twice as steep, and each further stage may leave 10 dB more in its stop band.
@@ -47,12 +60,8 @@ Filter designFilter(float transitionWidth, float stopbandDb)
 
 // --- Where a stage reads and writes: four interleaved lanes, or four channels.
 
-struct InterleavedSource
-{
-    const float* data;
-};
-
-struct InterleavedSink
+// A stage's own buffer: read by the stage above or below it, written by itself.
+struct Interleaved
 {
     float* data;
 };
@@ -126,23 +135,23 @@ void flushTinyState(Filter& filter) noexcept
 
 // One instant of the four lanes, or four consecutive instants.
 
-__m128 load1(const InterleavedSource& s, size_t i) noexcept
+__m128 load1(const Interleaved& s, size_t i) noexcept
 {
     return _mm_loadu_ps(s.data + numLanes * i);
 }
 
-void load4(const InterleavedSource& s, size_t i, __m128* x) noexcept
+void load4(const Interleaved& s, size_t i, __m128* x) noexcept
 {
     for (size_t j = 0; j < 4; ++j)
         x[j] = load1(s, i + j);
 }
 
-void store1(const InterleavedSink& s, size_t i, __m128 v) noexcept
+void store1(const Interleaved& s, size_t i, __m128 v) noexcept
 {
     _mm_storeu_ps(s.data + numLanes * i, v);
 }
 
-void store4(const InterleavedSink& s, size_t i, const __m128* y) noexcept
+void store4(const Interleaved& s, size_t i, const __m128* y) noexcept
 {
     for (size_t j = 0; j < 4; ++j)
         store1(s, i + j, y[j]);
@@ -311,11 +320,11 @@ constexpr size_t maxDelayed = 4;
 template <typename Source, typename Sink>
 using LaneFunction = void (*)(Filter&, const Source&, const Sink&, size_t) noexcept;
 
-template <typename Source, typename Sink, bool up, size_t... Index>
+template <Direction direction, typename Source, typename Sink, size_t... Index>
 constexpr auto makeTable(std::index_sequence<Index...>)
 {
     constexpr size_t columns = maxDelayed + 1;
-    if constexpr (up)
+    if constexpr (direction == Direction::up)
         return std::array<LaneFunction<Source, Sink>, sizeof...(Index)>{
             &upsampleLanes<Index / columns + 1, Index % columns, Source, Sink>...};
     else
@@ -325,13 +334,13 @@ constexpr auto makeTable(std::index_sequence<Index...>)
 
 // Runs the four-lane form and flushes the state at its end; false if the counts
 // have none.
-template <bool up, typename Source, typename Sink>
+template <Direction direction, typename Source, typename Sink>
 bool runLanes(Filter& filter, const Source& source, const Sink& sink, size_t count) noexcept
 {
     if (filter.numDirect < 1 || filter.numDirect > maxDirect || filter.numDelayed > maxDelayed)
         return false;
     static constexpr auto table =
-        makeTable<Source, Sink, up>(std::make_index_sequence<maxDirect*(maxDelayed + 1)>{});
+        makeTable<direction, Source, Sink>(std::make_index_sequence<maxDirect*(maxDelayed + 1)>{});
     table[(filter.numDirect - 1) * (maxDelayed + 1) + filter.numDelayed](filter, source, sink,
                                                                          count);
     return true;
@@ -347,8 +356,9 @@ void flushTinyState(Filter& filter) noexcept
                 x = 0.0f;
 }
 
-// Without SSE2 every lane takes the one-lane path below.
-template <bool up, typename Source, typename Sink>
+// Without SSE2, or with VELMORA_OVERSAMPLER_ONE_LANE, every lane takes the
+// one-lane form below.
+template <Direction, typename Source, typename Sink>
 bool runLanes(Filter&, const Source&, const Sink&, size_t) noexcept
 {
     return false;
@@ -357,9 +367,9 @@ bool runLanes(Filter&, const Source&, const Sink&, size_t) noexcept
 #endif
 
 // --- The same filters one lane at a time (the state flushed afterwards): for
-// blocks that bring fewer channels
-// than were prepared (the framework leaves the missing channels' state alone),
-// and for allpass counts that have no four-lane form.
+// blocks that bring fewer channels than were prepared (the framework leaves the
+// missing channels' state alone), for allpass counts that have no four-lane
+// form, and for every block where the four-lane form is not built.
 
 void upsampleLane(Filter& f, size_t lane, const float* in, size_t inStride, float* out,
                   size_t outStride, size_t numInput) noexcept
@@ -428,7 +438,7 @@ struct LaneView
     size_t stride;
 };
 
-LaneView laneOf(const InterleavedSink& s, size_t lane) noexcept
+LaneView laneOf(const Interleaved& s, size_t lane) noexcept
 {
     return {s.data + lane, numLanes};
 }
@@ -436,49 +446,59 @@ LaneView laneOf(const PlanarSink& s, size_t lane) noexcept
 {
     return {s.channels[lane], 1};
 }
-LaneView laneOf(const InterleavedSource& s, size_t lane) noexcept
-{
-    return {const_cast<float*>(s.data) + lane, numLanes};
-}
 LaneView laneOf(const PlanarSource& s, size_t lane) noexcept
 {
     return {const_cast<float*>(s.channels[lane]), 1};
 }
 
-template <typename Source, typename Sink>
-void upsample(Filter& filter, const Source& source, const Sink& sink, size_t numInput,
-              const std::array<bool, numLanes>& active) noexcept
+// One filter over a block in the given direction: the four-lane form when every
+// lane runs and the counts have one, else each running lane on its own, the
+// state flushed after. Records which form ran.
+template <Direction direction, typename Source, typename Sink>
+void runFilter(Filter& filter, const Source& source, const Sink& sink, size_t count,
+               const std::array<bool, numLanes>& active) noexcept
 {
     const bool all = std::all_of(active.begin(), active.end(), [](bool a) { return a; });
-    if (all && runLanes<true>(filter, source, sink, numInput))
+    if (all && runLanes<direction>(filter, source, sink, count))
+    {
+        filter.lastForm = Form::fourLanes;
         return;
+    }
     for (size_t lane = 0; lane < numLanes; ++lane)
     {
         if (!active[lane])
             continue;
         const auto in = laneOf(source, lane);
         const auto out = laneOf(sink, lane);
-        upsampleLane(filter, lane, in.data, in.stride, out.data, out.stride, numInput);
+        if constexpr (direction == Direction::up)
+            upsampleLane(filter, lane, in.data, in.stride, out.data, out.stride, count);
+        else
+            downsampleLane(filter, lane, in.data, in.stride, out.data, out.stride, count);
     }
     flushTinyState(filter);
+    filter.lastForm = Form::oneLaneAtATime;
 }
 
-template <typename Source, typename Sink>
-void downsample(Filter& filter, const Source& source, const Sink& sink, size_t numOutput,
-                const std::array<bool, numLanes>& active) noexcept
+// Calls run(low, high) with the two ends of stage `stage` of `last + 1`: at the
+// low end the block at the host's rate (the first stage) or the buffer of the
+// stage below, at the high end the top-rate buffer (the last stage) or the
+// stage's own buffer. Going up a stage reads its low end and writes its high
+// end; going down, the other way round.
+template <typename HostEnd, typename TopEnd, typename Run>
+void withStageEnds(size_t stage, size_t last, const HostEnd& host, float* belowBuffer,
+                   float* ownBuffer, const TopEnd& top, Run&& run) noexcept
 {
-    const bool all = std::all_of(active.begin(), active.end(), [](bool a) { return a; });
-    if (all && runLanes<false>(filter, source, sink, numOutput))
-        return;
-    for (size_t lane = 0; lane < numLanes; ++lane)
+    auto withHighEnd = [&](const auto& low)
     {
-        if (!active[lane])
-            continue;
-        const auto in = laneOf(source, lane);
-        const auto out = laneOf(sink, lane);
-        downsampleLane(filter, lane, in.data, in.stride, out.data, out.stride, numOutput);
-    }
-    flushTinyState(filter);
+        if (stage == last)
+            run(low, top);
+        else
+            run(low, Interleaved{ownBuffer});
+    };
+    if (stage == 0)
+        withHighEnd(host);
+    else
+        withHighEnd(Interleaved{belowBuffer});
 }
 
 constexpr std::array<bool, numLanes> allLanes{true, true, true, true};
@@ -562,23 +582,12 @@ void FourLaneOversampler::processSamplesUp(const juce::dsp::AudioBlock<const flo
     size_t count = numInput;
     for (size_t s = 0; s <= last; ++s)
     {
-        auto& filter = stages[s].up;
-        const InterleavedSink here{stages[s].interleaved.data()};
-        if (s == 0)
-        {
-            if (last == 0)
-                upsample(filter, input, top, count, active);
-            else
-                upsample(filter, input, here, count, active);
-        }
-        else
-        {
-            const InterleavedSource below{stages[s - 1].interleaved.data()};
-            if (s == last)
-                upsample(filter, below, top, count, allLanes);
-            else
-                upsample(filter, below, here, count, allLanes);
-        }
+        withStageEnds(s, last, input, s > 0 ? stages[s - 1].interleaved.data() : nullptr,
+                      stages[s].interleaved.data(), top,
+                      [&](const auto& low, const auto& high) {
+                          runFilter<Direction::up>(stages[s].up, low, high, count,
+                                                   s == 0 ? active : allLanes);
+                      });
         count *= 2;
     }
     topRateSamples = count;
@@ -610,23 +619,12 @@ void FourLaneOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& main,
     // Each stage takes its own rate down into the buffer of the stage below it.
     for (size_t s = last + 1; s-- > 0;)
     {
-        auto& filter = stages[s].down;
-        const size_t count = numOutput << s;
-        const InterleavedSource here{stages[s].interleaved.data()};
-        if (s == 0)
-        {
-            if (last == 0)
-                downsample(filter, top, output, count, active);
-            else
-                downsample(filter, here, output, count, active);
-        }
-        else
-        {
-            const InterleavedSink below{stages[s - 1].interleaved.data()};
-            if (s == last)
-                downsample(filter, top, below, count, allLanes);
-            else
-                downsample(filter, here, below, count, allLanes);
-        }
+        withStageEnds(s, last, output, s > 0 ? stages[s - 1].interleaved.data() : nullptr,
+                      stages[s].interleaved.data(), top,
+                      [&](const auto& low, const auto& high)
+                      {
+                          runFilter<Direction::down>(stages[s].down, high, low, numOutput << s,
+                                                     s == 0 ? active : allLanes);
+                      });
     }
 }

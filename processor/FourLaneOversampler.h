@@ -6,14 +6,32 @@
 #include <cstddef>
 #include <vector>
 
-// The framework's half-band polyphase IIR oversampling (maximum quality,
-// fractional latency left uncompensated) for the main signal and the dry copy
-// at once: their up to four channels run through the same filter chains as four
-// SSE2 lanes (on processors without SSE2, one lane after another). Every lane does the framework's
-// operations in the framework's order, so each output sample equals what a pair of
-// juce::dsp::Oversampling objects (one for the main signal, one for the dry copy) would give, bit
-// for bit, including the state flushing at block ends and what happens when a block brings fewer
-// channels than were prepared.
+// The oversampling of juce::dsp::Oversampling<float> with the half-band
+// polyphase IIR filters at maximum quality, fractional latency left
+// uncompensated (filterHalfBandPolyphaseIIR, true, false), for the main signal
+// and the dry copy at once: their up to four channels run through the same
+// filter chains as four SSE2 lanes. It reproduces, from JUCE 7.0.5 (the
+// framework this project builds on), each stage of
+// Oversampling2TimesPolyphaseIIR in juce_Oversampling.cpp: the designs of
+// FilterDesign::designIIRLowpassHalfBandPolyphaseAllpassMethod with the
+// constructor's transition widths and stop bands, the first-order allpasses of
+// both paths and the delayed path's one-sample delay, and the snapToZero at the
+// end of every block that clears state within 1e-8 of zero (NaNs included).
+// Every lane does the framework's operations in the framework's order, so each
+// output sample equals what a pair of such objects (one for the main signal, one
+// for the dry copy) would give, bit for bit, including what happens when a block
+// brings fewer channels than were prepared. Another framework version may change
+// any of these; the tests compare the two side by side.
+//
+// The equality holds only while both sides are compiled alike: neither may fuse
+// a multiply and an add or reorder them, which the build's floating-point flags
+// guarantee for this file and for the framework's modules (-ffp-contract=off,
+// no fast math; see the floating-point policy in ARCHITECTURE.md). The
+// flush-to-zero mode is the caller's: both sides flush the same way in either.
+//
+// Blocks that lack a prepared channel, allpass counts without a four-lane form,
+// and processors without SSE2 (or a build with VELMORA_OVERSAMPLER_ONE_LANE=1)
+// take the portable form instead, one lane after another.
 //
 // Lanes: 0, 1 = main left, right; 2, 3 = dry left, right. With one prepared
 // channel, lanes 1 and 3 carry silence.
@@ -49,6 +67,20 @@ public:
     static constexpr size_t maxAllpasses = 8;
     static constexpr size_t numLanes = 4;
 
+    // Which form a filter took over its last block.
+    enum class Form
+    {
+        notRun,
+        fourLanes,
+        oneLaneAtATime
+    };
+
+    // For tests: the form that stage `stage`'s up- or down-sampling filter took in
+    // the last block.
+    Form getUpForm(size_t stage) const noexcept { return stages[stage].up.lastForm; }
+    Form getDownForm(size_t stage) const noexcept { return stages[stage].down.lastForm; }
+    size_t getNumStages() const noexcept { return stages.size(); }
+
     // One half-band filter: first-order allpasses in two paths, the direct path
     // first. The state holds one value per allpass and lane (and, going down, the
     // one-sample delay of the delayed path's result).
@@ -61,6 +93,7 @@ public:
         size_t numDelayed = 0;
         alignas(16) float state[maxAllpasses][numLanes]{};
         alignas(16) float delay[numLanes]{};
+        Form lastForm = Form::notRun;
     };
 
 private:

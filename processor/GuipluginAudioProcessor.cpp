@@ -211,18 +211,18 @@ GuipluginAudioProcessor::GuipluginAudioProcessor()
 
     auto attach = [this](BlockParameter index, const char* id)
     { blockParameters.attach(index, valueTreeState->getRawParameterValue(id)); };
-    attach(inputGainValue, ParameterIds::knob9);
-    attach(outputGainValue, ParameterIds::knob10);
-    attach(thresholdValue, ParameterIds::knob6);
-    attach(mixValue, ParameterIds::knob7);
-    attach(oversamplingValue, ParameterIds::os);
-    attach(autoGainValue, ParameterIds::drivePower);
-    attach(sidechainOnValue, ParameterIds::filterPower);
-    attach(sidechainGainValue, ParameterIds::knob2);
-    attach(lowCutFrequencyValue, ParameterIds::knob5);
-    attach(sidechainFrequencyValue, ParameterIds::knob3);
-    attach(sidechainResonanceValue, ParameterIds::knob4);
-    attach(limitValue, ParameterIds::compPower);
+    attach(inputGainValue, ParameterIds::inputGain);
+    attach(outputGainValue, ParameterIds::outputGain);
+    attach(thresholdValue, ParameterIds::threshold);
+    attach(mixValue, ParameterIds::dryShare);
+    attach(oversamplingValue, ParameterIds::oversampling);
+    attach(autoGainValue, ParameterIds::autoGain);
+    attach(sidechainOnValue, ParameterIds::sidechainOn);
+    attach(sidechainGainValue, ParameterIds::sidechainGain);
+    attach(lowCutFrequencyValue, ParameterIds::lowCutFrequency);
+    attach(sidechainFrequencyValue, ParameterIds::sidechainFrequency);
+    attach(sidechainResonanceValue, ParameterIds::sidechainResonance);
+    attach(limitValue, ParameterIds::limit);
 }
 
 GuipluginAudioProcessor::~GuipluginAudioProcessor() = default;
@@ -518,7 +518,6 @@ void GuipluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buf
 
 void GuipluginAudioProcessor::processHostBlock(juce::AudioBuffer<float>& buffer, bool bypassed)
 {
-    // Also what the engine's block operation counts on (runEngine).
     const ScopedFlushToZero flushToZero;
 
     const int numSamples = buffer.getNumSamples();
@@ -569,6 +568,11 @@ void GuipluginAudioProcessor::processChunkAsHostAsks(juce::AudioBuffer<float>& b
     bypassCrossfade.mix(buffer, numChannels, getLatencySamples(), bypassed);
 }
 
+// The chain, stage by stage: what no signal carries taken out of the input, the
+// block's settings, the low cut, the dry copy and the input gain, the engine at
+// the chosen factor, the mix and the output gain, and the check that what goes
+// out is finite. The meters' levels are measured on the way and published
+// together at the end.
 void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, bool publishMeters)
 {
     const int numChannels = std::min(buffer.getNumChannels(), preparedChannels);
@@ -592,21 +596,19 @@ void GuipluginAudioProcessor::processChunk(juce::AudioBuffer<float>& buffer, boo
                                                  static_cast<size_t>(numChannels),
                                                  static_cast<size_t>(numSamples));
 
+    BlockLevels levels;
     copyDryAndApplyInputGain(mainBlock, dryBlock);
-    const BlockRms inputRms = measureRms(buffer, numSamples);
-    runEngineAtFactor(mainBlock, dryBlock, settings, publishMeters);
+    levels.inputRms = measureRms(buffer, numSamples);
+    runEngineAtFactor(mainBlock, dryBlock, settings);
+    levels.inputPeaks = {inputTap.peakFollowers[0]->getEnvelope(),
+                         inputTap.peakFollowers[1]->getEnvelope()};
     mixAndOutputGain(mainBlock, dryBlock);
-    const BlockRms outputRms = measureOutput(buffer, numChannels, numSamples);
+    levels.outputRms = measureOutput(buffer, numChannels, numSamples);
+    followOutputPeaks(buffer, stereo);
 
-    const float* outLeft = buffer.getReadPointer(0);
-    PeakFollower::processPair(*outputTap.peakFollowers[0], *outputTap.peakFollowers[1], outLeft,
-                              stereo ? buffer.getReadPointer(1) : outLeft,
-                              static_cast<size_t>(numSamples));
-    if (publishMeters && numSamples > 0)
-        publishPeaks(outputTap, outputLevelsLeft, outputLevelsRight);
-    pushRmsLevels(inputRms, outputRms, publishMeters);
+    pushRmsLevels(levels.inputRms, levels.outputRms);
     if (publishMeters)
-        publishGainReduction();
+        publishLevels(levels, numSamples > 0);
 }
 
 // The block's settings. Everything they are computed from (the parameters'
@@ -761,11 +763,11 @@ void GuipluginAudioProcessor::applyLowCut(juce::AudioBuffer<float>& buffer, floa
 
 void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
                                                 juce::dsp::AudioBlock<float>& dryBlock,
-                                                const BlockSettings& settings, bool publishMeters)
+                                                const BlockSettings& settings)
 {
     if (settings.oversamplingIndex == 0)
     {
-        runEngine(mainBlock, dryBlock, settings, publishMeters);
+        runEngine(mainBlock, dryBlock, settings);
         return;
     }
 
@@ -774,16 +776,17 @@ void GuipluginAudioProcessor::runEngineAtFactor(juce::dsp::AudioBlock<float>& ma
     auto upMain = oversampler.getMainBlock();
 
     // The up-sampled dry signal stays untouched until it is taken down again.
-    runEngine(upMain, oversampler.getDryBlock(), settings, publishMeters);
+    runEngine(upMain, oversampler.getDryBlock(), settings);
 
     oversampler.processSamplesDown(mainBlock, dryBlock);
 }
 
-// The input meters watch what enters the engine: peaks at the engine's rate, as
-// the engine reads each frame; the RMS was taken at the host's rate.
+// The input meters' peak followers watch what enters the engine, at the
+// engine's rate, as the engine reads each frame (the input's RMS is taken at the
+// host's rate, before).
 void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
                                         const juce::dsp::AudioBlock<float>& detector,
-                                        const BlockSettings& settings, bool publishMeters)
+                                        const BlockSettings& settings)
 {
     const size_t numSamples = main.getNumSamples();
     if (numSamples > 0)
@@ -796,16 +799,12 @@ void GuipluginAudioProcessor::runEngine(juce::dsp::AudioBlock<float>& main,
         compressor.setLimitMode(settings.limit);
         compressor.setSidechainEnabled(settings.sidechainOn);
 
-        // processHostBlock has set flush-to-zero for the whole block.
-        jassert(flushToZeroIsOn());
         PeakPair peaks{*inputTap.peakFollowers[0], *inputTap.peakFollowers[1]};
-        compressor.processBlockInFlushToZero(
-            left, right, settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
-            settings.sidechainGain, numSamples, peaks);
+        compressor.processBlock(left, right,
+                                settings.sidechainOn ? detector.getChannelPointer(0) : nullptr,
+                                settings.sidechainGain, numSamples, peaks);
         *inputTap.peakFollowers[0] = peaks.left;
         *inputTap.peakFollowers[1] = peaks.right;
-        if (publishMeters)
-            publishPeaks(inputTap, inputLevelsLeft, inputLevelsRight);
     }
 }
 
@@ -999,57 +998,71 @@ GuipluginAudioProcessor::measureRms(const juce::AudioBuffer<float>& buffer, int 
     return rms;
 }
 
-// Publishes a meter pair's peaks: the followers' values once they have stepped
-// through the samples of a block that had any.
+// The output meters' peak followers step through the block as it goes out (a
+// buffer with one channel gives both followers its channel).
+void GuipluginAudioProcessor::followOutputPeaks(const juce::AudioBuffer<float>& buffer,
+                                                bool stereo) noexcept
+{
+    const float* left = buffer.getReadPointer(0);
+    PeakFollower::processPair(*outputTap.peakFollowers[0], *outputTap.peakFollowers[1], left,
+                              stereo ? buffer.getReadPointer(1) : left,
+                              static_cast<size_t>(buffer.getNumSamples()));
+}
+
+// The block's RMS levels go into the windows of both meters, also while the
+// meters are not published; a buffer with one channel feeds only the left
+// windows.
+void GuipluginAudioProcessor::pushRmsLevels(const BlockRms& input, const BlockRms& output) noexcept
+{
+    if (input.twoChannels)
+    {
+        rmsWindows.pushAll({input.left, input.right, output.left, output.right});
+        return;
+    }
+    rmsWindows.pushLane(inputLeftRms, input.left);
+    rmsWindows.pushLane(outputLeftRms, output.left);
+}
+
+// Every value the window reads, stored in one place at the block's end: each
+// meter's RMS window level (a meter of a buffer with one channel shows its left
+// window in both columns), the peak followers' values where the block had
+// samples for them to step through, and the needle.
 //
 // The followers step through every sample; the window reads the meters at its
 // own pace with relaxed loads, in no order with this thread, so any value it can
 // see at a block's end it could equally have seen with a store at every sample.
 // Publishing the last value only thus shows nothing new and costs one store.
-void GuipluginAudioProcessor::publishPeaks(const LevelTap& tap, MeterLevels& left,
-                                           MeterLevels& right) noexcept
-{
-    left.peak.store(tap.peakFollowers[0]->getEnvelope(), std::memory_order_relaxed);
-    right.peak.store(tap.peakFollowers[1]->getEnvelope(), std::memory_order_relaxed);
-}
-
-// The block's RMS levels go into the windows of both meters, also when not
-// publishing; published, each meter shows its window's level, and a meter of a
-// buffer with one channel shows its left window in both columns (its right
-// window takes no level).
-void GuipluginAudioProcessor::pushRmsLevels(const BlockRms& input, const BlockRms& output,
-                                            bool publish) noexcept
+void GuipluginAudioProcessor::publishLevels(const BlockLevels& levels, bool peaksFollowed) noexcept
 {
     const auto show = [](std::atomic<float>& level, float value)
     { level.store(value, std::memory_order_relaxed); };
 
-    if (input.twoChannels)
+    if (peaksFollowed)
     {
-        rmsWindows.pushAll({input.left, input.right, output.left, output.right});
-        if (!publish)
-            return;
-        const auto levels = rmsWindows.levels();
-        show(inputLevelsLeft.rms, levels[inputLeftRms]);
-        show(inputLevelsRight.rms, levels[inputRightRms]);
-        show(outputLevelsLeft.rms, levels[outputLeftRms]);
-        show(outputLevelsRight.rms, levels[outputRightRms]);
-        return;
+        show(inputLevelsLeft.peak, levels.inputPeaks[0]);
+        show(inputLevelsRight.peak, levels.inputPeaks[1]);
+        show(outputLevelsLeft.peak, outputTap.peakFollowers[0]->getEnvelope());
+        show(outputLevelsRight.peak, outputTap.peakFollowers[1]->getEnvelope());
     }
 
-    rmsWindows.pushLane(inputLeftRms, input.left);
-    rmsWindows.pushLane(outputLeftRms, output.left);
-    if (!publish)
-        return;
-    const float in = rmsWindows.level(inputLeftRms);
-    const float out = rmsWindows.level(outputLeftRms);
-    show(inputLevelsLeft.rms, in);
-    show(inputLevelsRight.rms, in);
-    show(outputLevelsLeft.rms, out);
-    show(outputLevelsRight.rms, out);
-}
+    if (levels.inputRms.twoChannels)
+    {
+        const auto rms = rmsWindows.levels();
+        show(inputLevelsLeft.rms, rms[inputLeftRms]);
+        show(inputLevelsRight.rms, rms[inputRightRms]);
+        show(outputLevelsLeft.rms, rms[outputLeftRms]);
+        show(outputLevelsRight.rms, rms[outputRightRms]);
+    }
+    else
+    {
+        const float in = rmsWindows.level(inputLeftRms);
+        const float out = rmsWindows.level(outputLeftRms);
+        show(inputLevelsLeft.rms, in);
+        show(inputLevelsRight.rms, in);
+        show(outputLevelsLeft.rms, out);
+        show(outputLevelsRight.rms, out);
+    }
 
-void GuipluginAudioProcessor::publishGainReduction() noexcept
-{
     gainReductionLevel.store(gainReductionNeedle.positionFor(compressor.getGainReduction()),
                              std::memory_order_relaxed);
 }

@@ -74,13 +74,13 @@ public:
     MeterLevels outputLevelsLeft;
     MeterLevels outputLevelsRight;
 
-private:
-    CompressorEngine<float> compressor;
-
-public:
     const juce::StringArray oversamplingChoices{"1x", "2x", "4x", "8x"};
 
 private:
+    // Lets the tests put the engine in a state that clean input never gives it,
+    // to reach the recovery from it; the processor itself has no such door.
+    friend struct GuipluginAudioProcessorTestAccess;
+
     // One per factor (2x, 4x, 8x); each carries the main signal and the dry copy.
     using OversamplerGroup = std::array<std::unique_ptr<FourLaneOversampler>, 3>;
 
@@ -149,6 +149,18 @@ private:
         bool twoChannels = false;
     };
 
+    // What a block measured for the meters, gathered on the way through the
+    // chain and published in one place at its end.
+    struct BlockLevels
+    {
+        BlockRms inputRms;
+        BlockRms outputRms;
+        // The input followers' values once the engine has read the block: a
+        // recovery from a state that is not finite starts the followers again
+        // before the block ends.
+        std::array<float, 2> inputPeaks{};
+    };
+
     void prepareOversamplers(int numChannels, int maxBlock);
     void prepareFilters(const juce::dsp::ProcessSpec& spec);
     void prepareEngineSettings() noexcept;
@@ -173,10 +185,9 @@ private:
     void copyDryAndApplyInputGainRamp(juce::dsp::AudioBlock<float>& block,
                                       juce::dsp::AudioBlock<float>& dry) noexcept;
     void runEngineAtFactor(juce::dsp::AudioBlock<float>& mainBlock,
-                           juce::dsp::AudioBlock<float>& dryBlock, const BlockSettings& settings,
-                           bool publishMeters);
+                           juce::dsp::AudioBlock<float>& dryBlock, const BlockSettings& settings);
     void runEngine(juce::dsp::AudioBlock<float>& main, const juce::dsp::AudioBlock<float>& detector,
-                   const BlockSettings& settings, bool publishMeters);
+                   const BlockSettings& settings);
     void mixAndOutputGain(juce::dsp::AudioBlock<float>& mainBlock,
                           juce::dsp::AudioBlock<float>& dryBlock) noexcept;
     void mixAndOutputGainRamp(juce::dsp::AudioBlock<float>& mainBlock,
@@ -187,9 +198,11 @@ private:
     bool outputIsFinite(const juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
     void recoverFromNonFiniteState() noexcept;
     static BlockRms measureRms(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    static void publishPeaks(const LevelTap& tap, MeterLevels& left, MeterLevels& right) noexcept;
-    void pushRmsLevels(const BlockRms& input, const BlockRms& output, bool publish) noexcept;
-    void publishGainReduction() noexcept;
+    void followOutputPeaks(const juce::AudioBuffer<float>& buffer, bool stereo) noexcept;
+    void pushRmsLevels(const BlockRms& input, const BlockRms& output) noexcept;
+    void publishLevels(const BlockLevels& levels, bool peaksFollowed) noexcept;
+
+    CompressorEngine<float> compressor;
 
     juce::dsp::IIR::Filter<float> lowCutFilterLeft;
     juce::dsp::IIR::Filter<float> lowCutFilterRight;

@@ -20,6 +20,21 @@ inline constexpr const char* drivePower = "drive power";   // automatic make-up 
 inline constexpr const char* compPower = "comp power";     // limit instead of compress
 inline constexpr const char* os = "os";                    // oversampling choice
 
+// The same IDs by what they control, for code that reads better that way.
+inline constexpr const char* sidechainGain = knob2;
+inline constexpr const char* sidechainFrequency = knob3;
+inline constexpr const char* sidechainResonance = knob4;
+inline constexpr const char* lowCutFrequency = knob5;
+inline constexpr const char* threshold = knob6;
+inline constexpr const char* dryShare = knob7;
+inline constexpr const char* storedOnly = knob8;
+inline constexpr const char* inputGain = knob9;
+inline constexpr const char* outputGain = knob10;
+inline constexpr const char* sidechainOn = filterPower;
+inline constexpr const char* autoGain = drivePower;
+inline constexpr const char* limit = compPower;
+inline constexpr const char* oversampling = os;
+
 // In the order in which the host lists and indexes them.
 inline constexpr std::array<const char*, 13> all{knob2,      knob3,     knob4, knob5,  knob6,
                                                  knob7,      knob8,     knob9, knob10, filterPower,

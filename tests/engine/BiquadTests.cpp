@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #if VELMORA_HAS_MXCSR
@@ -19,7 +20,7 @@
 
 namespace
 {
-std::array<float, 5> asArray(const BiquadCoefficients<float>& c)
+template <typename S> std::array<S, 5> asArray(const BiquadCoefficients<S>& c)
 {
     return {c.a1, c.a2, c.b0, c.b1, c.b2};
 }
@@ -151,61 +152,62 @@ TEST(DesignBiquad, QuotedCoefficientSetsAt44100)
     EXPECT_NEAR(lp1k.b1, 0.0091573, 0.5e-7);
 }
 
-TEST(DesignBiquad, FloatDesignIsCloseToTheExactFormula)
+namespace
 {
+// How far each precision's design may stand from the exact formula.
+template <typename S> struct DesignPrecision;
+template <> struct DesignPrecision<float>
+{
+    // A few float roundings on terms up to about 4 in size.
+    static constexpr double tolerance = 2.0e-6;
+};
+template <> struct DesignPrecision<double>
+{
+    // Dominated by the single-precision constants (2 pi, ln 2 / 2, the q map).
+    static constexpr double tolerance = 2.0e-7;
+};
+
+template <typename S> class DesignBiquadIn : public ::testing::Test
+{
+};
+
+struct PrecisionName
+{
+    template <typename S> static std::string GetName(int)
+    {
+        return std::is_same_v<S, float> ? "Float" : "Double";
+    }
+};
+
+using Precisions = ::testing::Types<float, double>;
+} // namespace
+
+TYPED_TEST_SUITE(DesignBiquadIn, Precisions, PrecisionName);
+
+TYPED_TEST(DesignBiquadIn, IsCloseToTheExactFormula)
+{
+    using S = TypeParam;
     for (const auto& d : designCases)
     {
-        const auto c =
-            asArray(designBiquad<float>(d.type, d.frequency, d.q, d.gainDb, d.sampleRate));
+        const auto c = asArray(designBiquad<S>(d.type, d.frequency, d.q, d.gainDb, d.sampleRate));
         const auto exact = cookbook(d.type, d.frequency, d.q, d.gainDb, d.sampleRate);
         for (size_t i = 0; i < 5; ++i)
-        {
-            // A few float roundings on terms up to about 4 in size.
-            EXPECT_NEAR(c[i], static_cast<double>(exact[i]), 2.0e-6)
+            EXPECT_NEAR(static_cast<double>(c[i]), static_cast<double>(exact[i]),
+                        DesignPrecision<S>::tolerance)
                 << "coefficient " << i << ", " << describe(d);
-        }
     }
 }
 
-TEST(DesignBiquad, DoubleDesignIsCloseToTheExactFormula)
+TYPED_TEST(DesignBiquadIn, IsBitExactStepByStep)
 {
+    using S = TypeParam;
     for (const auto& d : designCases)
     {
-        const auto c = designBiquad<double>(d.type, d.frequency, d.q, d.gainDb, d.sampleRate);
-        const std::array<double, 5> values = {c.a1, c.a2, c.b0, c.b1, c.b2};
-        const auto exact = cookbook(d.type, d.frequency, d.q, d.gainDb, d.sampleRate);
-        for (size_t i = 0; i < 5; ++i)
-        {
-            // Dominated by the single-precision constants (2 pi, ln 2 / 2, the q map).
-            EXPECT_NEAR(values[i], static_cast<double>(exact[i]), 2.0e-7)
-                << "coefficient " << i << ", " << describe(d);
-        }
-    }
-}
-
-TEST(DesignBiquad, FloatDesignIsBitExactStepByStep)
-{
-    for (const auto& d : designCases)
-    {
-        const auto c =
-            asArray(designBiquad<float>(d.type, d.frequency, d.q, d.gainDb, d.sampleRate));
+        const auto c = asArray(designBiquad<S>(d.type, d.frequency, d.q, d.gainDb, d.sampleRate));
         const auto expected =
-            referenceBiquadDesign<float>(d.type, d.frequency, d.q, d.gainDb, d.sampleRate);
+            referenceBiquadDesign<S>(d.type, d.frequency, d.q, d.gainDb, d.sampleRate);
         for (size_t i = 0; i < 5; ++i)
             EXPECT_EQ(c[i], expected[i]) << "coefficient " << i << ", " << describe(d);
-    }
-}
-
-TEST(DesignBiquad, DoubleDesignIsBitExactStepByStep)
-{
-    for (const auto& d : designCases)
-    {
-        const auto c = designBiquad<double>(d.type, d.frequency, d.q, d.gainDb, d.sampleRate);
-        const std::array<double, 5> values = {c.a1, c.a2, c.b0, c.b1, c.b2};
-        const auto expected =
-            referenceBiquadDesign<double>(d.type, d.frequency, d.q, d.gainDb, d.sampleRate);
-        for (size_t i = 0; i < 5; ++i)
-            EXPECT_EQ(values[i], expected[i]) << "coefficient " << i << ", " << describe(d);
     }
 }
 

@@ -53,17 +53,13 @@ struct Case
     Configuration configuration;
     bool stereo;
     bool flushToZeroAtStart; // the caller's mode before every block
-    // Blocks go through processBlockInFlushToZero, which takes the caller's word
-    // that the mode is set (only with flushToZeroAtStart).
-    bool callerSaysModeIsSet = false;
 };
 
 std::string nameOf(const Case& c)
 {
     return std::string(c.name) + " at " + std::to_string(static_cast<int>(c.sampleRate)) + " Hz" +
            (c.stereo ? ", stereo" : ", mono") +
-           (c.flushToZeroAtStart ? ", caller's flush-to-zero on" : ", caller's flush-to-zero off") +
-           (c.callerSaysModeIsSet ? ", and said so" : "");
+           (c.flushToZeroAtStart ? ", caller's flush-to-zero on" : ", caller's flush-to-zero off");
 }
 
 template <typename S> void configure(CompressorCore<S>& core, Configuration configuration)
@@ -251,13 +247,10 @@ void expectBlocksMatchFrames(const Case& c, bool withFaults, double scale = 1.0)
         setCallerMode(c.flushToZeroAtStart);
         std::vector<S> seenLeft, seenRight;
         Recorder<S> recorder{&seenLeft, &seenRight};
-        if (c.callerSaysModeIsSet)
-            byBlock.processBlockInFlushToZero(blockLeft.data(),
-                                              c.stereo ? blockRight.data() : nullptr, detector,
-                                              sidechainScale, n, recorder);
-        else
-            byBlock.processBlock(blockLeft.data(), c.stereo ? blockRight.data() : nullptr, detector,
-                                 sidechainScale, n, recorder);
+        byBlock.processBlock(blockLeft.data(), c.stereo ? blockRight.data() : nullptr, detector,
+                             sidechainScale, n, recorder);
+        // The engine's mode, set as the block was entered, stays for the caller.
+        ASSERT_TRUE(flushToZeroIsOn()) << "mode after block " << block;
 
         // The watcher sees each frame's input once, in order; a mono frame's
         // right channel is the copy of its left.
@@ -296,8 +289,8 @@ void expectBlocksMatchFrames(const Case& c, bool withFaults, double scale = 1.0)
 const float rates[] = {8000.0f,   22050.0f,  44100.0f,  48000.0f,  96000.0f,  192000.0f,
                        384000.0f, 705600.0f, 768000.0f, 768001.0f, 1536000.0f};
 
-// The caller's flush-to-zero mode, and whether it says it has set it.
-const std::pair<bool, bool> callerModes[] = {{false, false}, {true, false}, {true, true}};
+// The caller's flush-to-zero mode before each block.
+const bool callerModes[] = {false, true};
 
 TEST(BlockProcessing, EveryFrameHasTheBitsOfFrameByFrameProcessing)
 {
@@ -309,9 +302,9 @@ TEST(BlockProcessing, EveryFrameHasTheBitsOfFrameByFrameProcessing)
     for (size_t k = 0; k < std::size(configurations); ++k)
         for (float rate : rates)
             for (bool stereo : {true, false})
-                for (const auto& [flushToZero, saysSo] : callerModes)
+                for (bool flushToZero : callerModes)
                 {
-                    const Case c{names[k], rate, configurations[k], stereo, flushToZero, saysSo};
+                    const Case c{names[k], rate, configurations[k], stereo, flushToZero};
                     expectBlocksMatchFrames<float>(c, false);
                     if (HasFatalFailure())
                         return;
@@ -331,17 +324,17 @@ TEST(BlockProcessing, NonFiniteAndHugeValuesTakeTheSamePaths)
 }
 
 // A signal around the smallest normal float from a silent start: the filters'
-// outputs are subnormal, so whether a frame runs with flush-to-zero shows. A
-// caller that has set the mode and says so gets the same frames.
+// outputs are subnormal, so whether a frame runs with flush-to-zero shows, the
+// block's first frame included.
 TEST(BlockProcessing, FramesRunInTheFlushToZeroModeOfFrameByFrameProcessing)
 {
     for (float rate : {48000.0f, 384000.0f, 1536000.0f})
         for (bool stereo : {true, false})
-            for (const auto& [flushToZero, saysSo] : callerModes)
+            for (bool flushToZero : callerModes)
             {
-                expectBlocksMatchFrames<float>({"plug-in configuration", rate,
-                                                Configuration::plugin, stereo, flushToZero, saysSo},
-                                               false, 1.0e-37);
+                expectBlocksMatchFrames<float>(
+                    {"plug-in configuration", rate, Configuration::plugin, stereo, flushToZero},
+                    false, 1.0e-37);
                 if (HasFatalFailure())
                     return;
             }

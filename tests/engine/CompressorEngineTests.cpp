@@ -456,3 +456,37 @@ TEST(CompressorEngine, ResetRecoversANonFiniteStateAndKeepsTheSettings)
     }
     EXPECT_LT(fresh.getGainReduction(), -1.0f);
 }
+
+// Settings without a setter of the engine's (a soft knee, RMS detection, one
+// envelope) are settings all the same: a core started again keeps them as well.
+TEST(CompressorEngine, ResetKeepsEveryGainComputerSetting)
+{
+    auto setUp = [](Engine& engine)
+    {
+        prepareLikeTheProcessor(engine, 48000.0f);
+        engine.setThreshold(-24.0f);
+        // The engine offers no setter for these; the test reaches into its core.
+        auto& gc = const_cast<GainComputer<float>&>(computerOf(engine));
+        gc.kneeWidthDb = 6.0f;
+        gc.kneeLowerDb = -27.0f;
+        gc.kneeUpperDb = -21.0f;
+        gc.rmsDetection = true;
+        gc.dualEnvelope = false;
+        engine.setInputGain(3.0f);
+        engine.setOutputGain(-2.0f);
+    };
+    Engine restarted, fresh;
+    setUp(restarted);
+    setUp(fresh);
+    runFrames(restarted, 500);
+    restarted.reset();
+
+    for (int i = 0; i < 4000; ++i)
+    {
+        const float level = 0.3f + 0.25f * std::sin(0.01f * static_cast<float>(i));
+        float la = level, ra = -level, lb = level, rb = -level;
+        restarted.processStereo(&la, &ra, 0.0f);
+        fresh.processStereo(&lb, &rb, 0.0f);
+        ASSERT_TRUE(sameBits(la, lb) && sameBits(ra, rb)) << "frame " << i;
+    }
+}

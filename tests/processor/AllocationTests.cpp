@@ -8,24 +8,36 @@ namespace
 constexpr int maxBlock = 512;
 
 const test::Settings defaults{};
-const test::Settings busy{{"knob5", 60.0f},     {"filter power", 1.0f}, {"drive power", 1.0f},
-                          {"comp power", 1.0f}, {"knob7", 35.0f},       {"knob9", 9.0f},
-                          {"knob6", 14.0f},     {"knob10", -4.0f}};
+const test::Settings busy{
+    {ParameterIds::lowCutFrequency, 60.0f}, {ParameterIds::sidechainOn, 1.0f},
+    {ParameterIds::autoGain, 1.0f},         {ParameterIds::limit, 1.0f},
+    {ParameterIds::dryShare, 35.0f},        {ParameterIds::inputGain, 9.0f},
+    {ParameterIds::threshold, 14.0f},       {ParameterIds::outputGain, -4.0f}};
 
-// Processes one block of every size from 0 to the prepared maximum and returns
-// the number of allocations made inside processBlock.
+// Sizes past the prepared maximum, which a host may send all the same: they go
+// through in prepared-size pieces, the last one shorter or not.
+const int oversizedBlocks[] = {maxBlock + 1, 2 * maxBlock, 3 * maxBlock, 3 * maxBlock + 1,
+                               5 * maxBlock};
+constexpr int longestBlock = 5 * maxBlock;
+
+// Processes one block of every size from 0 to the prepared maximum, then the
+// oversized ones, and returns the number of allocations made inside processBlock.
 long allocationsOverAllBlockSizes(GuipluginAudioProcessor& p, juce::AudioBuffer<float>& signal)
 {
     juce::MidiBuffer midi;
     long total = 0;
-    for (int n = 0; n <= maxBlock; ++n)
+    auto run = [&](int n)
     {
         juce::AudioBuffer<float> block(signal.getArrayOfWritePointers(), signal.getNumChannels(), 0,
                                        n);
         AllocationCount counter;
         p.processBlock(block, midi);
         total += counter.stop();
-    }
+    };
+    for (int n = 0; n <= maxBlock; ++n)
+        run(n);
+    for (const int n : oversizedBlocks)
+        run(n);
     return total;
 }
 } // namespace
@@ -42,10 +54,10 @@ TEST(AudioThread, AllocatesNothingForAnyBlockSizeAtAnyFactor)
                 if (mono)
                     test::setMono(p);
                 test::apply(p, *settings);
-                test::set(p, "os", static_cast<float>(index));
+                test::set(p, ParameterIds::oversampling, static_cast<float>(index));
                 test::prepare(p, 48000.0, maxBlock);
 
-                auto signal = test::drumSignal(mono ? 1 : 2, maxBlock, 48000.0);
+                auto signal = test::drumSignal(mono ? 1 : 2, longestBlock, 48000.0);
                 EXPECT_EQ(allocationsOverAllBlockSizes(p, signal), 0);
             }
 }
@@ -58,12 +70,14 @@ TEST(AudioThread, AllocatesNothingWhenTheFactorOrTheSettingsChangeMidStream)
     juce::MidiBuffer midi;
 
     const test::Settings changes[] = {
-        {{"os", 3.0f}},
-        {{"filter power", 1.0f}, {"knob5", 80.0f}},
-        {{"os", 1.0f}, {"drive power", 1.0f}},
-        {{"os", 2.0f}, {"comp power", 1.0f}, {"knob7", 100.0f}},
-        {{"os", 0.0f}, {"knob5", 20.0f}},
-        {{"os", 3.0f}, {"knob9", -20.0f}},
+        {{ParameterIds::oversampling, 3.0f}},
+        {{ParameterIds::sidechainOn, 1.0f}, {ParameterIds::lowCutFrequency, 80.0f}},
+        {{ParameterIds::oversampling, 1.0f}, {ParameterIds::autoGain, 1.0f}},
+        {{ParameterIds::oversampling, 2.0f},
+         {ParameterIds::limit, 1.0f},
+         {ParameterIds::dryShare, 100.0f}},
+        {{ParameterIds::oversampling, 0.0f}, {ParameterIds::lowCutFrequency, 20.0f}},
+        {{ParameterIds::oversampling, 3.0f}, {ParameterIds::inputGain, -20.0f}},
     };
     long total = 0;
     for (const auto& change : changes)
@@ -82,7 +96,7 @@ TEST(AudioThread, AllocatesNothingWhenTheFactorOrTheSettingsChangeMidStream)
 
 // The host's bypass: blocks of every size, up to twice the prepared one, go to
 // the two calls in turns of three, so that toggles fall in and out of fades;
-// the factor changes on the way.
+// the factor changes on the way. Then the oversized blocks, through both.
 TEST(AudioThread, AllocatesNothingWhileBypassedOrWhenTheBypassToggles)
 {
     for (const bool mono : {false, true})
@@ -92,26 +106,34 @@ TEST(AudioThread, AllocatesNothingWhileBypassedOrWhenTheBypassToggles)
             GuipluginAudioProcessor p;
             if (mono)
                 test::setMono(p);
-            test::set(p, "os", static_cast<float>(index));
+            test::set(p, ParameterIds::oversampling, static_cast<float>(index));
             test::prepare(p, 48000.0, maxBlock);
 
-            auto signal = test::drumSignal(mono ? 1 : 2, maxBlock * 2, 48000.0);
+            auto signal = test::drumSignal(mono ? 1 : 2, longestBlock, 48000.0);
             juce::MidiBuffer midi;
             long total = 0;
-            for (int n = 0; n <= maxBlock * 2; ++n)
+            auto run = [&](int n, bool bypassed)
             {
-                if (n == maxBlock)
-                    test::set(p, "os", static_cast<float>((index + 1) % 4));
                 juce::AudioBuffer<float> block(signal.getArrayOfWritePointers(),
                                                signal.getNumChannels(), 0, n);
-                const bool bypassed = (n / 3) % 2 == 1;
                 AllocationCount counter;
                 if (bypassed)
                     p.processBlockBypassed(block, midi);
                 else
                     p.processBlock(block, midi);
                 total += counter.stop();
+            };
+            for (int n = 0; n <= maxBlock * 2; ++n)
+            {
+                if (n == maxBlock)
+                    test::set(p, ParameterIds::oversampling, static_cast<float>((index + 1) % 4));
+                run(n, (n / 3) % 2 == 1);
             }
+            // Each oversized block through each call, the one before it through
+            // the other: a toggle at every block.
+            for (const int n : oversizedBlocks)
+                for (const bool bypassed : {true, false})
+                    run(n, bypassed);
             EXPECT_EQ(total, 0);
         }
 }

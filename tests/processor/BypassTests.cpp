@@ -51,8 +51,8 @@ BypassRender playSession(const test::BypassSchedule& schedule, const BypassPlay&
     GuipluginAudioProcessor p;
     if (how.mono)
         test::setMono(p);
-    test::set(p, "os", static_cast<float>(how.index));
-    test::set(p, "knob6", bypassThreshold);
+    test::set(p, ParameterIds::oversampling, static_cast<float>(how.index));
+    test::set(p, ParameterIds::threshold, bypassThreshold);
     test::prepare(p, rate, 512);
 
     BypassRender s{input, {}, {}};
@@ -71,7 +71,7 @@ BypassRender playSession(const test::BypassSchedule& schedule, const BypassPlay&
         [&](int block)
         {
             if (block == schedule.factorChangeBlock)
-                test::set(p, "os", static_cast<float>(how.nextIndex));
+                test::set(p, ParameterIds::oversampling, static_cast<float>(how.nextIndex));
         });
     return s;
 }

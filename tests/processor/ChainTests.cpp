@@ -44,8 +44,10 @@ TEST(LowCut, RunsOnlyAbove21HzWithItsOwnStatePerChannel)
     {
         SCOPED_TRACE(hz);
         // All dry: the output is the low-cut input itself.
-        auto p = prepared({{"knob5", hz}, {"knob7", 100.0f}, {"knob9", 12.0f}});
-        const float used = test::raw(*p, "knob5");
+        auto p = prepared({{ParameterIds::lowCutFrequency, hz},
+                           {ParameterIds::dryShare, 100.0f},
+                           {ParameterIds::inputGain, 12.0f}});
+        const float used = test::raw(*p, ParameterIds::lowCutFrequency);
         ASSERT_NEAR(used, hz, 1e-4f);
         settle(*p, 2);
         const auto out = processed(*p, in);
@@ -90,10 +92,10 @@ TEST(Mix, AllDryIsTheInputWithoutInputGainAndCarriesTheOversamplingDelay)
     for (int index = 0; index < 4; ++index)
     {
         SCOPED_TRACE(index);
-        auto p = prepared({{"knob7", 100.0f},
-                           {"knob9", 18.0f},
-                           {"knob6", 20.0f},
-                           {"os", static_cast<float>(index)}});
+        auto p = prepared({{ParameterIds::dryShare, 100.0f},
+                           {ParameterIds::inputGain, 18.0f},
+                           {ParameterIds::threshold, 20.0f},
+                           {ParameterIds::oversampling, static_cast<float>(index)}});
         settle(*p, 2);
         const auto out = processed(*p, in);
 
@@ -125,7 +127,9 @@ TEST(Mix, BlendsTheCompressedAndTheDrySignalsLinearly)
     const auto in = test::drumSignal(2, 24000, rate);
     auto run = [&](float mix)
     {
-        auto p = prepared({{"knob7", mix}, {"knob6", 15.0f}, {"knob10", -2.0f}});
+        auto p = prepared({{ParameterIds::dryShare, mix},
+                           {ParameterIds::threshold, 15.0f},
+                           {ParameterIds::outputGain, -2.0f}});
         settle(*p, 2);
         return processed(*p, in);
     };
@@ -162,11 +166,11 @@ TEST(AutoGain, AddsAThirdOfThresholdAndInputGainToTheOutputGain)
         SCOPED_TRACE(testing::Message() << "threshold " << row.threshold << ", input "
                                         << row.inputGain << ", output " << row.outputGain);
         // All dry, so the level ratio is the output stage alone.
-        auto p = prepared({{"knob7", 100.0f},
-                           {"knob6", row.threshold},
-                           {"knob9", row.inputGain},
-                           {"knob10", row.outputGain},
-                           {"drive power", row.autoGain ? 1.0f : 0.0f}});
+        auto p = prepared({{ParameterIds::dryShare, 100.0f},
+                           {ParameterIds::threshold, row.threshold},
+                           {ParameterIds::inputGain, row.inputGain},
+                           {ParameterIds::outputGain, row.outputGain},
+                           {ParameterIds::autoGain, row.autoGain ? 1.0f : 0.0f}});
         // The output ramp restarts twice per block while AutoGain is on, so it
         // approaches its target block by block; give it time.
         auto in = test::constantSignal(2, maxBlock * 100, {0.25f, 0.25f});
@@ -227,11 +231,11 @@ TEST(Detector, SettlesOnTheReductionForThresholdInputGainAndSource)
     for (const auto& row : detectorRows)
     {
         SCOPED_TRACE(row.what);
-        auto p = prepared({{"filter power", row.sidechainOn ? 1.0f : 0.0f},
-                           {"knob2", row.sidechainGain},
-                           {"knob9", row.inputGain},
-                           {"knob6", row.threshold},
-                           {"comp power", row.limit ? 1.0f : 0.0f}},
+        auto p = prepared({{ParameterIds::sidechainOn, row.sidechainOn ? 1.0f : 0.0f},
+                           {ParameterIds::sidechainGain, row.sidechainGain},
+                           {ParameterIds::inputGain, row.inputGain},
+                           {ParameterIds::threshold, row.threshold},
+                           {ParameterIds::limit, row.limit ? 1.0f : 0.0f}},
                           row.mono);
         const int channels = row.mono ? 1 : 2;
         auto in = test::constantSignal(channels, static_cast<int>(rate) * 2, {row.left, row.right});
@@ -255,7 +259,9 @@ TEST(Detector, EnvelopeTimesAreRealTimeAtEveryFactor)
     std::vector<float> shown;
     for (int index = 0; index < 4; ++index)
     {
-        auto p = prepared({{"knob6", 12.0f}, {"os", static_cast<float>(index)}}, false, 48);
+        auto p = prepared({{ParameterIds::threshold, 12.0f},
+                           {ParameterIds::oversampling, static_cast<float>(index)}},
+                          false, 48);
         // Silence first, so that the threshold and ratio glides and the fade-in
         // are over when the step comes.
         auto silence = test::constantSignal(2, 9600, {0.0f, 0.0f});
@@ -274,7 +280,7 @@ TEST(Detector, EnvelopeTimesAreRealTimeAtEveryFactor)
 
 TEST(Meters, MonoLayoutShowsChannelZeroInBothColumns)
 {
-    auto p = prepared({{"knob6", 10.0f}}, true);
+    auto p = prepared({{ParameterIds::threshold, 10.0f}}, true);
     auto in = test::drumSignal(1, 24000, rate);
     test::processInBlocks(
         *p, in, maxBlock,
@@ -296,7 +302,7 @@ TEST(Meters, InputPeaksFallFasterByTheOversamplingFactor)
     for (int index = 0; index < 4; ++index)
     {
         SCOPED_TRACE(index);
-        auto p = prepared({{"os", static_cast<float>(index)}});
+        auto p = prepared({{ParameterIds::oversampling, static_cast<float>(index)}});
         auto in = test::constantSignal(2, 24000, {0.5f, 0.5f});
         test::processInBlocks(*p, in, maxBlock);
         auto silence = test::constantSignal(2, 4800, {0.0f, 0.0f});
@@ -310,7 +316,7 @@ TEST(Meters, InputPeaksFallFasterByTheOversamplingFactor)
 
 TEST(Meters, AnEmptyBlockPushesSilenceIntoTheWindows)
 {
-    auto p = prepared({{"knob6", 12.0f}});
+    auto p = prepared({{ParameterIds::threshold, 12.0f}});
     // The 300 ms window holds 28 blocks of 512 at 48 kHz; the first blocks are
     // still fading in.
     auto in = test::constantSignal(2, maxBlock * 40, {0.5f, 0.25f});
@@ -333,7 +339,7 @@ TEST(Latency, IsTheWholeSamplesOfTheChosenOversamplerFromTheStart)
 {
     for (int index = 0; index < 4; ++index)
     {
-        auto p = prepared({{"os", static_cast<float>(index)}});
+        auto p = prepared({{ParameterIds::oversampling, static_cast<float>(index)}});
         const int expected = index == 0 ? 0 : test::oversamplerLatency(index);
         EXPECT_EQ(p->getLatencySamples(), expected) << "index " << index;
         if (index > 0)
@@ -355,18 +361,18 @@ TEST(Latency, FollowsAFactorChangeAtTheNextBlock)
     block();
     EXPECT_EQ(p->getLatencySamples(), 0);
 
-    test::set(*p, "os", 3.0f);
+    test::set(*p, ParameterIds::oversampling, 3.0f);
     EXPECT_EQ(p->getLatencySamples(), 0);
     block();
     EXPECT_EQ(p->getLatencySamples(), test::oversamplerLatency(3));
 
-    test::set(*p, "os", 1.0f);
+    test::set(*p, ParameterIds::oversampling, 1.0f);
     block();
     EXPECT_EQ(p->getLatencySamples(), test::oversamplerLatency(1));
-    test::set(*p, "os", 3.0f);
+    test::set(*p, ParameterIds::oversampling, 3.0f);
     block();
     EXPECT_EQ(p->getLatencySamples(), test::oversamplerLatency(3));
-    test::set(*p, "os", 0.0f);
+    test::set(*p, ParameterIds::oversampling, 0.0f);
     block();
     EXPECT_EQ(p->getLatencySamples(), 0);
 }
@@ -377,8 +383,9 @@ TEST(Host, ABlockLargerThanAnnouncedIsProcessedInPreparedPieces)
     for (int index = 0; index < 4; ++index)
     {
         SCOPED_TRACE(index);
-        const test::Settings settings{
-            {"os", static_cast<float>(index)}, {"knob6", 12.0f}, {"drive power", 1.0f}};
+        const test::Settings settings{{ParameterIds::oversampling, static_cast<float>(index)},
+                                      {ParameterIds::threshold, 12.0f},
+                                      {ParameterIds::autoGain, 1.0f}};
         auto pieces = prepared(settings, false, 256);
         auto whole = prepared(settings, false, 256);
 

@@ -6,11 +6,26 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
+// The build that compiles the oversampler's portable form alone defines this
+// for its tests too.
+#ifndef VELMORA_OVERSAMPLER_ONE_LANE
+#define VELMORA_OVERSAMPLER_ONE_LANE 0
+#endif
+
 namespace
 {
+// The form every filter takes while every prepared channel comes: four lanes on
+// x86-64, whose SSE2 is always there, unless the build asked for the other.
+#if (defined(__x86_64__) || defined(_M_X64)) && !VELMORA_OVERSAMPLER_ONE_LANE
+constexpr auto formWithEveryChannel = FourLaneOversampler::Form::fourLanes;
+#else
+constexpr auto formWithEveryChannel = FourLaneOversampler::Form::oneLaneAtATime;
+#endif
+
 using Reference = juce::dsp::Oversampling<float>;
 using Block = juce::dsp::AudioBlock<float>;
 
@@ -172,3 +187,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, FourLaneOversamplerMatchesFramework, ::testing::
                                  name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });
+
+// Found by the test framework through the enumeration's namespace.
+static void PrintTo(FourLaneOversampler::Form form, std::ostream* os)
+{
+    using Form = FourLaneOversampler::Form;
+    *os << (form == Form::notRun      ? "not run"
+            : form == Form::fourLanes ? "four lanes"
+                                      : "one lane at a time");
+}
+
+// The framework's real designs must fit the four-lane form: were their allpass
+// counts outside it, every block would fall back to one lane at a time, still
+// bit for bit, and only slower. A block that lacks a prepared channel goes lane
+// by lane in its first stage, where the framework leaves that channel alone, and
+// with four lanes above it.
+TEST(FourLaneOversampler, FiltersTakeTheFormTheirBlockCallsFor)
+{
+    using Form = FourLaneOversampler::Form;
+    for (size_t stages = 1; stages <= 3; ++stages)
+        for (size_t channels = 1; channels <= 2; ++channels)
+            for (size_t blockChannels = 1; blockChannels <= channels; ++blockChannels)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << (size_t{1} << stages) << "x, " << channels << " prepared, "
+                             << blockChannels << " in the block");
+                FourLaneOversampler lanes(channels, stages);
+                lanes.initProcessing(64);
+                ASSERT_EQ(lanes.getNumStages(), stages);
+                for (size_t s = 0; s < stages; ++s)
+                {
+                    EXPECT_EQ(lanes.getUpForm(s), Form::notRun);
+                    EXPECT_EQ(lanes.getDownForm(s), Form::notRun);
+                }
+
+                juce::AudioBuffer<float> main(static_cast<int>(blockChannels), 64);
+                juce::AudioBuffer<float> dry(static_cast<int>(blockChannels), 64);
+                main.clear();
+                dry.clear();
+                Block mainBlock(main), dryBlock(dry);
+                lanes.processSamplesUp(mainBlock, dryBlock);
+                lanes.processSamplesDown(mainBlock, dryBlock);
+
+                const Form first =
+                    blockChannels < channels ? Form::oneLaneAtATime : formWithEveryChannel;
+                EXPECT_EQ(lanes.getUpForm(0), first);
+                EXPECT_EQ(lanes.getDownForm(0), first);
+                for (size_t s = 1; s < stages; ++s)
+                {
+                    EXPECT_EQ(lanes.getUpForm(s), formWithEveryChannel) << "stage " << s;
+                    EXPECT_EQ(lanes.getDownForm(s), formWithEveryChannel) << "stage " << s;
+                }
+            }
+}

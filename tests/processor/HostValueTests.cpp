@@ -10,31 +10,11 @@
 // are not finite or absurdly large, and parameter values that are not numbers.
 namespace
 {
+using test::allFinite;
+using test::metersFinite;
 using test::rate;
+using test::rmsDb;
 constexpr int blockSize = 256;
-
-bool allFinite(const juce::AudioBuffer<float>& b, int start, int length)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = start; i < start + length; ++i)
-            if (!std::isfinite(b.getSample(ch, i)))
-                return false;
-    return true;
-}
-
-bool metersFinite(GuipluginAudioProcessor& p)
-{
-    bool finite = std::isfinite(p.gainReductionLevel.load());
-    for (auto* m :
-         {&p.inputLevelsLeft, &p.inputLevelsRight, &p.outputLevelsLeft, &p.outputLevelsRight})
-        finite = finite && std::isfinite(m->peak.load()) && std::isfinite(m->rms.load());
-    return finite;
-}
-
-double rmsDb(const juce::AudioBuffer<float>& b, int start, int length)
-{
-    return juce::Decibels::gainToDecibels(b.getRMSLevel(0, start, length), -200.0f);
-}
 
 struct Burst
 {
@@ -68,7 +48,8 @@ TEST(HostSamples, BurstsOfNonFiniteOrAbsurdInputLeaveTheOutputFinite)
         {
             auto clean = signal;
             GuipluginAudioProcessor reference;
-            test::apply(reference, {{"os", static_cast<float>(index)}, {"knob5", lowCut}});
+            test::apply(reference, {{ParameterIds::oversampling, static_cast<float>(index)},
+                                    {ParameterIds::lowCutFrequency, lowCut}});
             test::prepare(reference, rate, blockSize);
             test::processInBlocks(reference, clean, blockSize);
             const int tail = length - 4800;
@@ -89,7 +70,8 @@ TEST(HostSamples, BurstsOfNonFiniteOrAbsurdInputLeaveTheOutputFinite)
                                      << burst.name << " x" << burstLength << " " << side.where
                                      << ", os index " << index << ", low cut " << lowCut);
                         GuipluginAudioProcessor p;
-                        test::apply(p, {{"os", static_cast<float>(index)}, {"knob5", lowCut}});
+                        test::apply(p, {{ParameterIds::oversampling, static_cast<float>(index)},
+                                        {ParameterIds::lowCutFrequency, lowCut}});
                         test::prepare(p, rate, blockSize);
 
                         auto b = signal;
@@ -127,10 +109,17 @@ struct ParameterRow
 // framework's choice parameter ("os") rounds a NaN to a choice, so it cannot
 // carry one.
 const ParameterRow parameterRows[] = {
-    {"knob6", 12.0f, 20.0f},      {"knob9", 6.0f, -3.0f},      {"knob10", -2.0f, 4.0f},
-    {"knob7", 20.0f, 60.0f},      {"knob2", 2.0f, 0.5f},       {"knob5", 40.0f, 80.0f},
-    {"knob3", 60.0f, 150.0f},     {"knob4", 0.2f, 0.9f},       {"comp power", 0.0f, 1.0f},
-    {"filter power", 1.0f, 0.0f}, {"drive power", 1.0f, 0.0f},
+    {ParameterIds::threshold, 12.0f, 20.0f},
+    {ParameterIds::inputGain, 6.0f, -3.0f},
+    {ParameterIds::outputGain, -2.0f, 4.0f},
+    {ParameterIds::dryShare, 20.0f, 60.0f},
+    {ParameterIds::sidechainGain, 2.0f, 0.5f},
+    {ParameterIds::lowCutFrequency, 40.0f, 80.0f},
+    {ParameterIds::sidechainFrequency, 60.0f, 150.0f},
+    {ParameterIds::sidechainResonance, 0.2f, 0.9f},
+    {ParameterIds::limit, 0.0f, 1.0f},
+    {ParameterIds::sidechainOn, 1.0f, 0.0f},
+    {ParameterIds::autoGain, 1.0f, 0.0f},
 };
 
 // A host writes a normalised value straight into the parameter, as the plug-in
@@ -159,7 +148,7 @@ TEST(HostParameters, ANaNValueHoldsTheLastFiniteOne)
         for (const bool sendNaN : {false, true})
         {
             GuipluginAudioProcessor p;
-            test::apply(p, {{"knob6", 10.0f}, {"filter power", 0.0f}});
+            test::apply(p, {{ParameterIds::threshold, 10.0f}, {ParameterIds::sidechainOn, 0.0f}});
             test::set(p, row.id, row.before);
             test::prepare(p, rate, blockSize);
 

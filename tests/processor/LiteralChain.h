@@ -82,20 +82,20 @@ public:
             index = newIndex;
         }
 
-        const float sidechainGain = value(ParameterIds::knob2);
-        const float lowCutHz = value(ParameterIds::knob5);
-        const float mix = value(ParameterIds::knob7) / 100.0f;
+        const float sidechainGain = value(ParameterIds::sidechainGain);
+        const float lowCutHz = value(ParameterIds::lowCutFrequency);
+        const float mix = value(ParameterIds::dryShare) / 100.0f;
         dryGain.setGainLinear(mix);
         wetGain.setGainLinear(1.0f - mix);
-        const float inDb = value(ParameterIds::knob9);
-        const float outDb = value(ParameterIds::knob10);
+        const float inDb = value(ParameterIds::inputGain);
+        const float outDb = value(ParameterIds::outputGain);
         inputGain.setGainDecibels(inDb);
         outputGain.setGainDecibels(outDb);
-        const float threshold = -value(ParameterIds::knob6) - inDb;
-        const bool sidechainOn = value(ParameterIds::filterPower) != 0.0f;
-        if (value(ParameterIds::drivePower) != 0.0f)
+        const float threshold = -value(ParameterIds::threshold) - inDb;
+        const bool sidechainOn = value(ParameterIds::sidechainOn) != 0.0f;
+        if (value(ParameterIds::autoGain) != 0.0f)
             outputGain.setGainDecibels(outDb + (threshold + threshold) / -12.0f);
-        const bool limit = value(ParameterIds::compPower) != 0.0f;
+        const bool limit = value(ParameterIds::limit) != 0.0f;
 
         for (auto* f : {&lowCutLeft, &lowCutRight})
             *f->coefficients =
@@ -180,7 +180,7 @@ public:
 
 private:
     float value(const char* id) const { return parameters.getRawParameterValue(id)->load(); }
-    int oversamplingIndex() const { return static_cast<int>(value(ParameterIds::os)); }
+    int oversamplingIndex() const { return static_cast<int>(value(ParameterIds::oversampling)); }
 
     void switchTo(int i)
     {

@@ -120,7 +120,7 @@ TEST_F(Lv2Description, ScalePointsSelectTheChoiceTheirLabelNames)
         const auto maximum = lilv_node_as_float(get(parameter, std::string(lv2) + "maximum").get());
         EXPECT_EQ(minimum, own->getNormalisableRange().start);
         EXPECT_EQ(maximum, own->getNormalisableRange().end);
-        sawOversampling = sawOversampling || own->getParameterID() == "os";
+        sawOversampling = sawOversampling || own->getParameterID() == ParameterIds::oversampling;
 
         LILV_FOREACH(nodes, j, points.get())
         {
@@ -160,8 +160,10 @@ TEST_F(Lv2Description, ItsPresetHasALabel)
 TEST_F(Lv2Description, ParametersCarryTheirTypeAndUnit)
 {
     const std::map<juce::String, std::string> unitOf = {
-        {"knob2", "coef"}, {"knob3", "hz"}, {"knob5", "hz"},  {"knob6", "db"},
-        {"knob7", "pc"},   {"knob9", "db"}, {"knob10", "db"},
+        {ParameterIds::sidechainGain, "coef"}, {ParameterIds::sidechainFrequency, "hz"},
+        {ParameterIds::lowCutFrequency, "hz"}, {ParameterIds::threshold, "db"},
+        {ParameterIds::dryShare, "pc"},        {ParameterIds::inputGain, "db"},
+        {ParameterIds::outputGain, "db"},
     };
     GuipluginAudioProcessor processor;
     int described = 0;
@@ -228,8 +230,10 @@ TEST_F(Lv2Description, TheDefaultPresetHoldsTheStateOfANewInstance)
                                                                   test::stateOf(fresh).getSize())));
 
     GuipluginAudioProcessor edited;
-    for (const auto& [id, value] :
-         test::Settings{{"knob6", 20.0f}, {"knob9", -12.0f}, {"drive power", 1.0f}, {"os", 2.0f}})
+    for (const auto& [id, value] : test::Settings{{ParameterIds::threshold, 20.0f},
+                                                  {ParameterIds::inputGain, -12.0f},
+                                                  {ParameterIds::autoGain, 1.0f},
+                                                  {ParameterIds::oversampling, 2.0f}})
         test::set(edited, id, value);
     edited.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     for (auto* parameter : edited.getParameters())

@@ -29,7 +29,7 @@ struct Change
 
 // Threshold depth enough for the drum hits to be compressed and for auto gain to
 // have make-up to add; a sidechain gain that makes the detector hear differently.
-const test::Settings shared{{ParameterIds::knob6, 12.0f}, {ParameterIds::knob2, 2.5f}};
+const test::Settings shared{{ParameterIds::threshold, 12.0f}, {ParameterIds::sidechainGain, 2.5f}};
 
 class ParameterChange : public testing::TestWithParam<Change>
 {
@@ -43,7 +43,7 @@ void setUp(GuipluginAudioProcessor& p, const Change& c, float value, int oversam
     test::apply(p, shared);
     test::apply(p, c.also);
     test::set(p, c.id, value);
-    test::set(p, ParameterIds::os, static_cast<float>(oversamplingIndex));
+    test::set(p, ParameterIds::oversampling, static_cast<float>(oversamplingIndex));
     test::prepare(p, rate, blockSize);
 }
 
@@ -105,14 +105,14 @@ TEST_P(ParameterChange, TakesEffectFromTheNextBlock)
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, ParameterChange,
-    testing::Values(Change{"limitOn", ParameterIds::compPower, 0.0f, 1.0f},
-                    Change{"limitOff", ParameterIds::compPower, 1.0f, 0.0f},
-                    Change{"mixToHalfDry", ParameterIds::knob7, 0.0f, 50.0f},
-                    Change{"mixFromDryToWet", ParameterIds::knob7, 100.0f, 0.0f},
-                    Change{"sidechainOn", ParameterIds::filterPower, 0.0f, 1.0f},
-                    Change{"sidechainOff", ParameterIds::filterPower, 1.0f, 0.0f},
-                    Change{"autoGainOn", ParameterIds::drivePower, 0.0f, 1.0f},
-                    Change{"autoGainOff", ParameterIds::drivePower, 1.0f, 0.0f}),
+    testing::Values(Change{"limitOn", ParameterIds::limit, 0.0f, 1.0f},
+                    Change{"limitOff", ParameterIds::limit, 1.0f, 0.0f},
+                    Change{"mixToHalfDry", ParameterIds::dryShare, 0.0f, 50.0f},
+                    Change{"mixFromDryToWet", ParameterIds::dryShare, 100.0f, 0.0f},
+                    Change{"sidechainOn", ParameterIds::sidechainOn, 0.0f, 1.0f},
+                    Change{"sidechainOff", ParameterIds::sidechainOn, 1.0f, 0.0f},
+                    Change{"autoGainOn", ParameterIds::autoGain, 0.0f, 1.0f},
+                    Change{"autoGainOff", ParameterIds::autoGain, 1.0f, 0.0f}),
     [](const testing::TestParamInfo<Change>& p) { return std::string(p.param.name); });
 
 // What a block takes from a setting and keeps for the next (everything computed
@@ -121,22 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
 // at the next block too: into and out of the range where the low cut runs, the
 // make-up gain's conversion when the threshold moves under auto gain, and the
 // values that only the engine reads.
-INSTANTIATE_TEST_SUITE_P(KeptFromBlockToBlock, ParameterChange,
-                         testing::Values(Change{"threshold", ParameterIds::knob6, 12.0f, 20.0f},
-                                         Change{"sidechainGain",
-                                                ParameterIds::knob2,
-                                                2.5f,
-                                                0.8f,
-                                                {{ParameterIds::filterPower, 1.0f}}},
-                                         Change{"lowCutMoves", ParameterIds::knob5, 30.0f, 80.0f},
-                                         Change{"lowCutComesIn", ParameterIds::knob5, 20.0f, 60.0f},
-                                         Change{"lowCutGoesOut", ParameterIds::knob5, 60.0f, 20.0f},
-                                         Change{"inputGain", ParameterIds::knob9, 0.0f, 6.0f},
-                                         Change{"outputGain", ParameterIds::knob10, 0.0f, -6.0f},
-                                         Change{"thresholdUnderAutoGain",
-                                                ParameterIds::knob6,
-                                                12.0f,
-                                                20.0f,
-                                                {{ParameterIds::drivePower, 1.0f}}}),
-                         [](const testing::TestParamInfo<Change>& p)
-                         { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    KeptFromBlockToBlock, ParameterChange,
+    testing::Values(Change{"threshold", ParameterIds::threshold, 12.0f, 20.0f},
+                    Change{"sidechainGain",
+                           ParameterIds::sidechainGain,
+                           2.5f,
+                           0.8f,
+                           {{ParameterIds::sidechainOn, 1.0f}}},
+                    Change{"lowCutMoves", ParameterIds::lowCutFrequency, 30.0f, 80.0f},
+                    Change{"lowCutComesIn", ParameterIds::lowCutFrequency, 20.0f, 60.0f},
+                    Change{"lowCutGoesOut", ParameterIds::lowCutFrequency, 60.0f, 20.0f},
+                    Change{"inputGain", ParameterIds::inputGain, 0.0f, 6.0f},
+                    Change{"outputGain", ParameterIds::outputGain, 0.0f, -6.0f},
+                    Change{"thresholdUnderAutoGain",
+                           ParameterIds::threshold,
+                           12.0f,
+                           20.0f,
+                           {{ParameterIds::autoGain, 1.0f}}}),
+    [](const testing::TestParamInfo<Change>& p) { return std::string(p.param.name); });

@@ -96,7 +96,8 @@ TEST(Parameters, SwitchesAndOversamplingChoice)
         EXPECT_EQ(test::raw(p, row.id), 0.0f);
     }
 
-    auto* os = dynamic_cast<juce::AudioParameterChoice*>(&test::parameter(p, "os"));
+    auto* os =
+        dynamic_cast<juce::AudioParameterChoice*>(&test::parameter(p, ParameterIds::oversampling));
     ASSERT_NE(os, nullptr);
     EXPECT_EQ(os->getName(100), "OverSampling");
     EXPECT_EQ(os->getLabel(), "Oversampling Factor");
@@ -105,8 +106,8 @@ TEST(Parameters, SwitchesAndOversamplingChoice)
     EXPECT_EQ(os->getIndex(), 0);
     EXPECT_EQ(os->getCurrentValueAsText(), "1x");
 
-    test::set(p, "os", 3.0f);
-    EXPECT_EQ(test::raw(p, "os"), 3.0f);
+    test::set(p, ParameterIds::oversampling, 3.0f);
+    EXPECT_EQ(test::raw(p, ParameterIds::oversampling), 3.0f);
     EXPECT_EQ(os->getCurrentValueAsText(), "8x");
 }
 
@@ -114,8 +115,11 @@ TEST(Parameters, NormalisedPositionsFollowSkewAndInterval)
 {
     GuipluginAudioProcessor p;
     const std::pair<const char*, float> atHalf[] = {
-        {"knob2", 2.0f},  {"knob3", 65.0f}, {"knob4", 0.5f}, {"knob5", 27.9f}, {"knob6", 15.0f},
-        {"knob7", 50.0f}, {"knob8", 50.0f}, {"knob9", 1.0f}, {"knob10", 1.0f},
+        {ParameterIds::sidechainGain, 2.0f},      {ParameterIds::sidechainFrequency, 65.0f},
+        {ParameterIds::sidechainResonance, 0.5f}, {ParameterIds::lowCutFrequency, 27.9f},
+        {ParameterIds::threshold, 15.0f},         {ParameterIds::dryShare, 50.0f},
+        {ParameterIds::storedOnly, 50.0f},        {ParameterIds::inputGain, 1.0f},
+        {ParameterIds::outputGain, 1.0f},
     };
     for (const auto& [id, expected] : atHalf)
     {
@@ -126,8 +130,8 @@ TEST(Parameters, NormalisedPositionsFollowSkewAndInterval)
         param.setValueNotifyingHost(0.5f);
         EXPECT_NEAR(test::raw(p, id), expected, 1e-4f) << id;
     }
-    EXPECT_EQ(test::parameter(p, "knob9").convertFrom0to1(0.0f), -48.0f);
-    EXPECT_EQ(test::parameter(p, "knob9").convertFrom0to1(1.0f), 24.0f);
+    EXPECT_EQ(test::parameter(p, ParameterIds::inputGain).convertFrom0to1(0.0f), -48.0f);
+    EXPECT_EQ(test::parameter(p, ParameterIds::inputGain).convertFrom0to1(1.0f), 24.0f);
 }
 
 TEST(Processor, IdentityAndFixedAnswers)

@@ -60,13 +60,19 @@ TEST_F(PresetManagerTest, SaveThenLoadRoundTripsEveryParameterAndBothProperties)
 {
     GuipluginAudioProcessor source;
     const std::vector<std::pair<const char*, float>> edits{
-        {ParameterIds::knob2, 2.5f},      {ParameterIds::knob3, 120.0f},
-        {ParameterIds::knob4, 0.25f},     {ParameterIds::knob5, 55.5f},
-        {ParameterIds::knob6, 17.25f},    {ParameterIds::knob7, 33.0f},
-        {ParameterIds::knob8, 12.0f},     {ParameterIds::knob9, -6.5f},
-        {ParameterIds::knob10, 3.2f},     {ParameterIds::filterPower, 1.0f},
-        {ParameterIds::drivePower, 1.0f}, {ParameterIds::compPower, 1.0f},
-        {ParameterIds::os, 2.0f}};
+        {ParameterIds::sidechainGain, 2.5f},
+        {ParameterIds::sidechainFrequency, 120.0f},
+        {ParameterIds::sidechainResonance, 0.25f},
+        {ParameterIds::lowCutFrequency, 55.5f},
+        {ParameterIds::threshold, 17.25f},
+        {ParameterIds::dryShare, 33.0f},
+        {ParameterIds::storedOnly, 12.0f},
+        {ParameterIds::inputGain, -6.5f},
+        {ParameterIds::outputGain, 3.2f},
+        {ParameterIds::sidechainOn, 1.0f},
+        {ParameterIds::autoGain, 1.0f},
+        {ParameterIds::limit, 1.0f},
+        {ParameterIds::oversampling, 2.0f}};
     for (const auto& [id, value] : edits)
         test::set(source, id, value);
     flushParametersToTree(source);
@@ -112,7 +118,7 @@ TEST_F(PresetManagerTest, SavingOverAPresetLeavesExactlyOneBlob)
     const auto file = presetFolder().getChildFile("Twice.zvp");
 
     manager.savePresetToFile(file);
-    test::set(processor, ParameterIds::knob6, 9.0f);
+    test::set(processor, ParameterIds::threshold, 9.0f);
     flushParametersToTree(processor);
     manager.savePresetToFile(file);
 
@@ -173,7 +179,7 @@ TEST_F(PresetManagerTest, FailedWriteLeavesTheOldPresetIntact)
     file.loadFileAsData(original);
     ASSERT_GT(original.getSize(), 64u);
 
-    test::set(processor, ParameterIds::knob6, 21.0f);
+    test::set(processor, ParameterIds::threshold, 21.0f);
     flushParametersToTree(processor);
     {
         const FileSizeLimit limit(16);
@@ -192,19 +198,19 @@ TEST_F(PresetManagerTest, LoadingAMissingFileAsksAndACancelledAskChangesNothing)
     GuipluginAudioProcessor processor;
     auto& manager = processor.getPresetManager();
     auto log = scriptDialogs(manager);
-    test::set(processor, ParameterIds::knob6, 12.0f);
+    test::set(processor, ParameterIds::threshold, 12.0f);
 
     manager.loadPresetFile(presetFolder().getChildFile("Gone.zvp"));
 
     ASSERT_EQ(log->openInitialFolders.size(), 1u);
     EXPECT_EQ(log->openInitialFolders[0], presetFolder());
     EXPECT_EQ(log->patterns[0], "*.zvp");
-    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 12.0f);
+    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::threshold), 12.0f);
 
     // Answering the dialog loads the chosen file.
     log->openAnswers.push_back(presetFolder().getChildFile("Default.zvp"));
     manager.loadPresetFile(juce::File());
-    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 0.0f);
+    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::threshold), 0.0f);
 }
 
 TEST_F(PresetManagerTest, LoadPresetAtIndexes)
@@ -212,18 +218,18 @@ TEST_F(PresetManagerTest, LoadPresetAtIndexes)
     GuipluginAudioProcessor processor;
     auto& manager = processor.getPresetManager();
     auto log = scriptDialogs(manager);
-    test::set(processor, ParameterIds::knob6, 7.0f);
+    test::set(processor, ParameterIds::threshold, 7.0f);
     manager.presetFiles.add(presetFolder().getChildFile("Default.zvp"));
 
     manager.loadPresetAt(-1, nullptr);
     EXPECT_TRUE(log->openInitialFolders.empty());
-    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 7.0f);
+    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::threshold), 7.0f);
 
     manager.loadPresetAt(1, nullptr);
     EXPECT_EQ(log->openInitialFolders.size(), 1u) << "an index past the list asks for a file";
 
     manager.loadPresetAt(0, nullptr);
-    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 0.0f);
+    EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::threshold), 0.0f);
 }
 
 TEST_F(PresetManagerTest, UnreadablePresetsChangeNothingAndDoNotHang)
@@ -231,7 +237,7 @@ TEST_F(PresetManagerTest, UnreadablePresetsChangeNothingAndDoNotHang)
     GuipluginAudioProcessor processor;
     auto& manager = processor.getPresetManager();
     scriptDialogs(manager);
-    test::set(processor, ParameterIds::knob6, 5.0f);
+    test::set(processor, ParameterIds::threshold, 5.0f);
     flushParametersToTree(processor);
     const auto before = test::stateOf(processor);
 
@@ -316,7 +322,7 @@ TEST_F(PresetManagerTest, LoadReadsOnlyRegularFilesUpToTheSizeLimit)
         file.deleteFile();
         ASSERT_TRUE(c.make(file));
 
-        test::set(processor, ParameterIds::knob6, 5.0f);
+        test::set(processor, ParameterIds::threshold, 5.0f);
         flushParametersToTree(processor);
         const auto before = test::stateOf(processor);
 
@@ -329,7 +335,7 @@ TEST_F(PresetManagerTest, LoadReadsOnlyRegularFilesUpToTheSizeLimit)
 
         EXPECT_EQ(manager.loadPresetFile(file), c.loads);
         if (c.loads)
-            EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::knob6), 0.0f);
+            EXPECT_FLOAT_EQ(test::raw(processor, ParameterIds::threshold), 0.0f);
         else
             EXPECT_EQ(test::stateOf(processor), before);
     }
@@ -368,7 +374,7 @@ TEST_F(PresetManagerTest, AFifoIsNeverOpened)
                     ::close(fd);
             });
 
-        test::set(processor, ParameterIds::knob6, 5.0f);
+        test::set(processor, ParameterIds::threshold, 5.0f);
         flushParametersToTree(processor);
         const auto before = test::stateOf(processor);
 

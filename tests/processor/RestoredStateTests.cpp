@@ -19,9 +19,11 @@ const juce::Identifier restoredValueProperty("value");
 // Both sides start from these: the processor that writes the file and the one
 // that loads it. The mix at its top lets a value far above the range clamp to
 // the value already held.
-const test::Settings restoredStart{{"knob2", 2.5f},   {"knob5", 64.5f},      {"knob6", 18.0f},
-                                   {"knob7", 100.0f}, {"knob9", 6.0f},       {"knob10", -3.0f},
-                                   {"os", 1.0f},      {"filter power", 1.0f}};
+const test::Settings restoredStart{
+    {ParameterIds::sidechainGain, 2.5f}, {ParameterIds::lowCutFrequency, 64.5f},
+    {ParameterIds::threshold, 18.0f},    {ParameterIds::dryShare, 100.0f},
+    {ParameterIds::inputGain, 6.0f},     {ParameterIds::outputGain, -3.0f},
+    {ParameterIds::oversampling, 1.0f},  {ParameterIds::sidechainOn, 1.0f}};
 
 enum class LoadPath
 {
@@ -132,7 +134,7 @@ TEST_F(RestoredStateTest, TakesOnlyAStateOfThisPlugin)
          []
          {
              GuipluginAudioProcessor other;
-             test::set(other, "knob6", 27.0f);
+             test::set(other, ParameterIds::threshold, 27.0f);
              return bytesOfText(other.getValueTreeState().copyState().toXmlString());
          }},
         {"a text file", [] { return bytesOfText("threshold = 27\ninput gain = -12\n"); }},
@@ -141,11 +143,12 @@ TEST_F(RestoredStateTest, TakesOnlyAStateOfThisPlugin)
          {
              juce::ValueTree other("OtherPlugin");
              other.setProperty("Current_Selected_Preset", "Theirs", nullptr);
-             other.appendChild(parameterEntry("knob6", 27.0), nullptr);
-             other.appendChild(parameterEntry("knob9", -12.0), nullptr);
+             other.appendChild(parameterEntry(ParameterIds::threshold, 27.0), nullptr);
+             other.appendChild(parameterEntry(ParameterIds::inputGain, -12.0), nullptr);
              return test::blobOf(other);
          }},
-        {"a lone parameter entry", [] { return test::blobOf(parameterEntry("knob6", 27.0)); }},
+        {"a lone parameter entry",
+         [] { return test::blobOf(parameterEntry(ParameterIds::threshold, 27.0)); }},
     };
 
     for (const auto path : {LoadPath::preset, LoadPath::host})
@@ -212,53 +215,60 @@ TEST_F(RestoredStateTest, TreeHoldsWhatTheParametersTookFromMalformedEntries)
 {
     const std::vector<MalformedState> states{
         {"two entries for the threshold: the later one counts",
-         [](auto& tree) { tree.appendChild(parameterEntry("knob6", 0.0), nullptr); },
-         {{"knob6", 0.0f}}},
+         [](auto& tree)
+         { tree.appendChild(parameterEntry(ParameterIds::threshold, 0.0), nullptr); },
+         {{ParameterIds::threshold, 0.0f}}},
         {"three entries for the input gain, the first as text",
          [](auto& tree)
          {
-             tree.addChild(parameterEntry("knob9", "20"), 0, nullptr);
-             tree.appendChild(parameterEntry("knob9", 12.0), nullptr);
+             tree.addChild(parameterEntry(ParameterIds::inputGain, "20"), 0, nullptr);
+             tree.appendChild(parameterEntry(ParameterIds::inputGain, 12.0), nullptr);
          },
-         {{"knob9", 12.0f}}},
+         {{ParameterIds::inputGain, 12.0f}}},
         {"input gain as text that is not valid UTF-8",
-         [](auto& tree) { setEntryValue(tree, "knob9", "@@@"); },
-         {{"knob9", 1.0f}},
+         [](auto& tree) { setEntryValue(tree, ParameterIds::inputGain, "@@@"); },
+         {{ParameterIds::inputGain, 1.0f}},
          "1\xc0\xb2"},
         {"mix far above its range while it is at its top already",
-         [](auto& tree) { setEntryValue(tree, "knob7", 250.0); },
+         [](auto& tree) { setEntryValue(tree, ParameterIds::dryShare, 250.0); },
          {}},
         {"input gain far below its range",
-         [](auto& tree) { setEntryValue(tree, "knob9", -1.0e9); },
-         {{"knob9", -48.0f}}},
+         [](auto& tree) { setEntryValue(tree, ParameterIds::inputGain, -1.0e9); },
+         {{ParameterIds::inputGain, -48.0f}}},
         {"input gain between two steps",
-         [](auto& tree) { setEntryValue(tree, "knob9", 12.34); },
-         {{"knob9", 12.3f}}},
+         [](auto& tree) { setEntryValue(tree, ParameterIds::inputGain, 12.34); },
+         {{ParameterIds::inputGain, 12.3f}}},
         {"low cut as a number in text",
-         [](auto& tree) { setEntryValue(tree, "knob5", "55.5"); },
-         {{"knob5", 55.5f}}},
+         [](auto& tree) { setEntryValue(tree, ParameterIds::lowCutFrequency, "55.5"); },
+         {{ParameterIds::lowCutFrequency, 55.5f}}},
         {"sidechain frequency as words",
-         [](auto& tree) { setEntryValue(tree, "knob3", "loud"); },
-         {{"knob3", 20.0f}}},
+         [](auto& tree) { setEntryValue(tree, ParameterIds::sidechainFrequency, "loud"); },
+         {{ParameterIds::sidechainFrequency, 20.0f}}},
         // Within the tolerance with which a tree compares numbers of the value
         // it snaps to.
         {"the sidechain switch a hair below off while it is on",
-         [](auto& tree) { setEntryValue(tree, "filter power", -5.4e-20); },
-         {{"filter power", 0.0f}}},
+         [](auto& tree) { setEntryValue(tree, ParameterIds::sidechainOn, -5.4e-20); },
+         {{ParameterIds::sidechainOn, 0.0f}}},
         {"a switch at 0.7",
-         [](auto& tree) { setEntryValue(tree, "comp power", 0.7); },
-         {{"comp power", 1.0f}}},
-        {"oversampling choice 7", [](auto& tree) { setEntryValue(tree, "os", 7); }, {{"os", 3.0f}}},
+         [](auto& tree) { setEntryValue(tree, ParameterIds::limit, 0.7); },
+         {{ParameterIds::limit, 1.0f}}},
+        {"oversampling choice 7",
+         [](auto& tree) { setEntryValue(tree, ParameterIds::oversampling, 7); },
+         {{ParameterIds::oversampling, 3.0f}}},
         {"output gain without a value",
          [](auto& tree)
          {
-             tree.getChildWithProperty(restoredIdProperty, "knob10")
+             tree.getChildWithProperty(restoredIdProperty, ParameterIds::outputGain)
                  .removeProperty(restoredValueProperty, nullptr);
          },
-         {{"knob10", 0.0f}}},
+         {{ParameterIds::outputGain, 0.0f}}},
         {"sidechain gain missing",
          [](auto& tree)
-         { tree.removeChild(tree.getChildWithProperty(restoredIdProperty, "knob2"), nullptr); },
+         {
+             tree.removeChild(
+                 tree.getChildWithProperty(restoredIdProperty, ParameterIds::sidechainGain),
+                 nullptr);
+         },
          {}},
     };
 

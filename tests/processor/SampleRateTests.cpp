@@ -15,7 +15,7 @@ namespace
 double idleSineLevelDb(double rate, int factorIndex)
 {
     GuipluginAudioProcessor p;
-    test::set(p, "os", static_cast<float>(factorIndex));
+    test::set(p, ParameterIds::oversampling, static_cast<float>(factorIndex));
     test::prepare(p, rate, 512);
 
     const int n = static_cast<int>(rate * 0.6);
@@ -81,7 +81,7 @@ TEST(SampleRates, ARateThatIsNotFiniteAndPositiveGivesSilence)
                 SCOPED_TRACE(testing::Message() << badRate << " Hz, os index " << index
                                                 << (bypassed ? ", bypassed" : ""));
                 GuipluginAudioProcessor p;
-                test::set(p, "os", static_cast<float>(index));
+                test::set(p, ParameterIds::oversampling, static_cast<float>(index));
                 test::prepare(p, badRate, 512);
 
                 auto b = test::sineSignal(2, 48 * 512, 48000.0, 1000.0, -6.0);

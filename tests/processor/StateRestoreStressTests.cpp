@@ -31,8 +31,14 @@ TEST(StateRestore, IsSafeFromAnotherThreadWhileAudioAndAutomationRun)
         return test::stateOf(source);
     };
     const juce::MemoryBlock blobs[] = {
-        blobWith({{"knob6", 18.0f}, {"knob9", 6.0f}, {"comp power", 1.0f}, {"os", 1.0f}}),
-        blobWith({{"knob6", 3.0f}, {"knob9", -6.0f}, {"knob7", 40.0f}, {"os", 0.0f}}),
+        blobWith({{ParameterIds::threshold, 18.0f},
+                  {ParameterIds::inputGain, 6.0f},
+                  {ParameterIds::limit, 1.0f},
+                  {ParameterIds::oversampling, 1.0f}}),
+        blobWith({{ParameterIds::threshold, 3.0f},
+                  {ParameterIds::inputGain, -6.0f},
+                  {ParameterIds::dryShare, 40.0f},
+                  {ParameterIds::oversampling, 0.0f}}),
     };
 
     std::atomic<bool> running{true};
@@ -61,7 +67,7 @@ TEST(StateRestore, IsSafeFromAnotherThreadWhileAudioAndAutomationRun)
     std::thread automation(
         [&]
         {
-            auto& threshold = test::parameter(p, "knob6");
+            auto& threshold = test::parameter(p, ParameterIds::threshold);
             for (int n = 0; running; ++n)
             {
                 threshold.beginChangeGesture();
@@ -106,9 +112,9 @@ TEST(StateRestore, IsSafeFromAnotherThreadWhileAudioAndAutomationRun)
 
     // Quiet again: a restore takes as always.
     p.setStateInformation(blobs[0].getData(), static_cast<int>(blobs[0].getSize()));
-    EXPECT_NEAR(test::raw(p, "knob6"), 18.0f, 1e-4f);
-    EXPECT_NEAR(test::raw(p, "knob9"), 6.0f, 1e-4f);
-    EXPECT_EQ(test::raw(p, "comp power"), 1.0f);
-    EXPECT_EQ(test::raw(p, "os"), 1.0f);
+    EXPECT_NEAR(test::raw(p, ParameterIds::threshold), 18.0f, 1e-4f);
+    EXPECT_NEAR(test::raw(p, ParameterIds::inputGain), 6.0f, 1e-4f);
+    EXPECT_EQ(test::raw(p, ParameterIds::limit), 1.0f);
+    EXPECT_EQ(test::raw(p, ParameterIds::oversampling), 1.0f);
     EXPECT_EQ(test::stateOf(p), blobs[0]);
 }

@@ -8,10 +8,19 @@
 namespace
 {
 const std::pair<const char*, float> editedValues[] = {
-    {"knob2", 3.25f},  {"knob3", 140.0f},      {"knob4", 0.75f},      {"knob5", 64.5f},
-    {"knob6", 17.25f}, {"knob7", 42.5f},       {"knob8", 12.5f},      {"knob9", -12.5f},
-    {"knob10", 6.5f},  {"filter power", 1.0f}, {"drive power", 1.0f}, {"comp power", 1.0f},
-    {"os", 2.0f},
+    {ParameterIds::sidechainGain, 3.25f},
+    {ParameterIds::sidechainFrequency, 140.0f},
+    {ParameterIds::sidechainResonance, 0.75f},
+    {ParameterIds::lowCutFrequency, 64.5f},
+    {ParameterIds::threshold, 17.25f},
+    {ParameterIds::dryShare, 42.5f},
+    {ParameterIds::storedOnly, 12.5f},
+    {ParameterIds::inputGain, -12.5f},
+    {ParameterIds::outputGain, 6.5f},
+    {ParameterIds::sidechainOn, 1.0f},
+    {ParameterIds::autoGain, 1.0f},
+    {ParameterIds::limit, 1.0f},
+    {ParameterIds::oversampling, 2.0f},
 };
 
 void restore(GuipluginAudioProcessor& p, const juce::MemoryBlock& blob)
@@ -99,12 +108,13 @@ TEST(State, CarriesAnEditMadeJustBeforeTheSave)
     // Without the flush the tree would still hold the value from before the edit
     // until the parameter state's timer runs.
     GuipluginAudioProcessor p;
-    test::set(p, "knob6", 21.5f);
+    test::set(p, ParameterIds::threshold, 21.5f);
     const auto blob = test::stateOf(p);
     const auto tree = juce::ValueTree::readFromData(blob.getData(), blob.getSize());
-    EXPECT_EQ(static_cast<float>(tree.getChildWithProperty("id", "knob6").getProperty("value")),
-              test::raw(p, "knob6"));
-    EXPECT_NEAR(test::raw(p, "knob6"), 21.5f, 1e-4f);
+    EXPECT_EQ(static_cast<float>(
+                  tree.getChildWithProperty("id", ParameterIds::threshold).getProperty("value")),
+              test::raw(p, ParameterIds::threshold));
+    EXPECT_NEAR(test::raw(p, ParameterIds::threshold), 21.5f, 1e-4f);
 }
 
 TEST(State, SaveReplacesWhatTheBlockHeld)
@@ -163,14 +173,14 @@ TEST(State, TakesOnlyItsOwnTreeAndKeepsWhatItDoesNotMention)
     // A child without a value resets its parameter; an unknown ID changes nothing;
     // absent parameters keep their values.
     juce::ValueTree partial("Velmora");
-    partial.appendChild(param("knob6", {}), nullptr);
-    partial.appendChild(param("knob9", 7.5), nullptr);
+    partial.appendChild(param(ParameterIds::threshold, {}), nullptr);
+    partial.appendChild(param(ParameterIds::inputGain, 7.5), nullptr);
     partial.appendChild(param("knob99", 3.0), nullptr);
     restore(p, test::blobOf(partial));
-    EXPECT_EQ(test::raw(p, "knob6"), 0.0f);
-    EXPECT_EQ(test::raw(p, "knob9"), 7.5f);
-    EXPECT_EQ(test::raw(p, "knob2"), editedRaw("knob2"));
-    EXPECT_EQ(test::raw(p, "os"), 2.0f);
+    EXPECT_EQ(test::raw(p, ParameterIds::threshold), 0.0f);
+    EXPECT_EQ(test::raw(p, ParameterIds::inputGain), 7.5f);
+    EXPECT_EQ(test::raw(p, ParameterIds::sidechainGain), editedRaw(ParameterIds::sidechainGain));
+    EXPECT_EQ(test::raw(p, ParameterIds::oversampling), 2.0f);
 }
 
 TEST(State, RefusesATreeWithAParameterValueThatIsNotANumber)
@@ -180,16 +190,18 @@ TEST(State, RefusesATreeWithAParameterValueThatIsNotANumber)
     const auto before = test::stateOf(p);
 
     juce::ValueTree tree("Velmora");
-    tree.appendChild(param("knob9", 1.0), nullptr);
-    tree.appendChild(param("knob6", std::numeric_limits<double>::quiet_NaN()), nullptr);
+    tree.appendChild(param(ParameterIds::inputGain, 1.0), nullptr);
+    tree.appendChild(param(ParameterIds::threshold, std::numeric_limits<double>::quiet_NaN()),
+                     nullptr);
     restore(p, test::blobOf(tree));
     EXPECT_EQ(test::stateOf(p), before);
 
     // A value that is merely out of range is the parameter's business: it clamps.
     juce::ValueTree loud("Velmora");
-    loud.appendChild(param("knob6", std::numeric_limits<double>::infinity()), nullptr);
+    loud.appendChild(param(ParameterIds::threshold, std::numeric_limits<double>::infinity()),
+                     nullptr);
     restore(p, test::blobOf(loud));
-    EXPECT_EQ(test::raw(p, "knob6"), 30.0f);
+    EXPECT_EQ(test::raw(p, ParameterIds::threshold), 30.0f);
 }
 
 namespace

@@ -101,6 +101,32 @@ inline bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer
     return true;
 }
 
+// Whether every sample of every channel in [start, start + length) is finite.
+inline bool allFinite(const juce::AudioBuffer<float>& b, int start, int length)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = start; i < start + length; ++i)
+            if (!std::isfinite(b.getSample(ch, i)))
+                return false;
+    return true;
+}
+
+// Whether every value the window reads is finite.
+inline bool metersFinite(GuipluginAudioProcessor& p)
+{
+    bool finite = std::isfinite(p.gainReductionLevel.load());
+    for (auto* m :
+         {&p.inputLevelsLeft, &p.inputLevelsRight, &p.outputLevelsLeft, &p.outputLevelsRight})
+        finite = finite && std::isfinite(m->peak.load()) && std::isfinite(m->rms.load());
+    return finite;
+}
+
+// The left channel's RMS over [start, start + length), in decibels.
+inline double rmsDb(const juce::AudioBuffer<float>& b, int start, int length)
+{
+    return juce::Decibels::gainToDecibels(b.getRMSLevel(0, start, length), -200.0f);
+}
+
 inline double decibelsToGain(double dB)
 {
     return std::pow(10.0, dB / 20.0);

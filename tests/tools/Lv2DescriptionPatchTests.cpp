@@ -10,11 +10,12 @@ namespace
 const char* const uri = "urn:fennicvale:velmora";
 const char* const dynamics = "lv2:DynamicsPlugin";
 
-std::string choice(const std::string& maximum, const std::string& values)
+std::string choice(const std::string& maximum, const std::string& values,
+                   const std::string& minimum = "0")
 {
     std::string text = "plug:os\n\ta lv2:Parameter ;\n\trdfs:label \"OverSampling 1.5\" ;\n"
-                       "\tlv2:minimum 0 ;\n\tlv2:maximum " +
-                       maximum + "\t ;\n\tlv2:scalePoint ";
+                       "\tlv2:minimum " +
+                       minimum + " ;\n\tlv2:maximum " + maximum + "\t ;\n\tlv2:scalePoint ";
     int index = 0;
     size_t start = 0;
     while (start < values.size())
@@ -49,6 +50,9 @@ TEST(Lv2DescriptionPatch, CorrectsWhatTheFrameworkWritesAndKeepsWhatIsRight)
         {"toggle", choice("1", "0 1"), choice("1", "0 1")},
         {"eight choices", choice("7", "0 0.142857 0.285714 0.428571 0.571429 0.714286 0.857143 1"),
          choice("7", "0 1 2 3 4 5 6 7")},
+        {"normalised choice from 1", choice("4", "0 0.333333 0.666667 1", "1"),
+         choice("4", "1 2 3 4", "1")},
+        {"real choice from 2", choice("5", "2 3 4 5", "2"), choice("5", "2 3 4 5", "2")},
         {"bare class", plugin,
          "<urn:fennicvale:velmora>\n\ta lv2:Plugin, lv2:DynamicsPlugin ;\n\tlv2:binary "
          "<libVelmora.so> ;\n\trdfs:seeAlso <dsp.ttl> .\n"},
@@ -97,6 +101,7 @@ TEST(Lv2DescriptionPatch, RefusesWhatItDoesNotUnderstand)
          "[ rdfs:label \"b\" ; rdf:value 1 ; ] .\n"},
         {"fewer points than steps", choice("3", "0 0.5 1")},
         {"values neither real nor normalised", choice("3", "0 0.2 0.4 1")},
+        {"values from 0 in a range from 1", choice("4", "0 1 2 3", "1")},
         {"typed values", choice("1", "\"0\"^^xsd:float \"1\"^^xsd:float")},
         {"class without lv2:Plugin", "<urn:fennicvale:velmora> a lv2:Something .\n"},
     };

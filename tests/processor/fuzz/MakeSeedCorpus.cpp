@@ -27,11 +27,11 @@ int main(int argc, char** argv)
     GuipluginAudioProcessor p;
     write("default-state", test::stateOf(p));
 
-    test::set(p, ParameterIds::knob5, 64.5f);
-    test::set(p, ParameterIds::knob6, 18.0f);
-    test::set(p, ParameterIds::knob9, -6.5f);
-    test::set(p, ParameterIds::filterPower, 1.0f);
-    test::set(p, ParameterIds::os, 3.0f);
+    test::set(p, ParameterIds::lowCutFrequency, 64.5f);
+    test::set(p, ParameterIds::threshold, 18.0f);
+    test::set(p, ParameterIds::inputGain, -6.5f);
+    test::set(p, ParameterIds::sidechainOn, 1.0f);
+    test::set(p, ParameterIds::oversampling, 3.0f);
     p.getValueTreeState().state.setProperty("Current_Selected_Preset", "Drums Bus", nullptr);
     p.getValueTreeState().state.setProperty("Preset_Has_Been_Modified", true, nullptr);
     const auto edited = test::stateOf(p);
@@ -52,14 +52,14 @@ int main(int argc, char** argv)
 
     juce::ValueTree partial("Velmora");
     juce::ValueTree noValue("PARAM");
-    noValue.setProperty("id", "knob6", nullptr);
+    noValue.setProperty("id", ParameterIds::threshold, nullptr);
     partial.appendChild(noValue, nullptr);
     juce::ValueTree unknown("PARAM");
     unknown.setProperty("id", "knob1", nullptr);
     unknown.setProperty("value", 3.0, nullptr);
     partial.appendChild(unknown, nullptr);
     juce::ValueTree text("PARAM");
-    text.setProperty("id", "knob9", nullptr);
+    text.setProperty("id", ParameterIds::inputGain, nullptr);
     text.setProperty("value", "12.5", nullptr);
     partial.appendChild(text, nullptr);
     write("partial-tree", test::blobOf(partial));
@@ -69,11 +69,12 @@ int main(int argc, char** argv)
     // two values.
     auto repeated = p.getValueTreeState().copyState();
     juce::ValueTree again("PARAM");
-    again.setProperty("id", "knob6", nullptr);
+    again.setProperty("id", ParameterIds::threshold, nullptr);
     again.setProperty("value", 0.0, nullptr);
     repeated.appendChild(again, nullptr);
-    repeated.getChildWithProperty("id", "knob7").setProperty("value", 1.0e9, nullptr);
-    repeated.getChildWithProperty("id", "comp power").setProperty("value", 0.7, nullptr);
+    repeated.getChildWithProperty("id", ParameterIds::dryShare)
+        .setProperty("value", 1.0e9, nullptr);
+    repeated.getChildWithProperty("id", ParameterIds::limit).setProperty("value", 0.7, nullptr);
     write("repeated-entries", test::blobOf(repeated));
 
     juce::ValueTree other("SomeOtherPlugin");

@@ -1,13 +1,14 @@
 // Runs the built render tool on the built VST3 as a user does and reads back what
 // it wrote: the output file against the whole file rendered in memory through
-// the same plug-in (how the tool rendered before it streamed), its report, its
-// parameter list, its progress and its errors.
+// the same plug-in (how the tool rendered before it streamed) and against the
+// input's timing, its report, its parameter list, its progress and its errors.
 #include "ParameterIds.h"
 #include "ParameterUnits.h"
 #include "TestSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -429,4 +430,59 @@ TEST_F(RenderTool, ExplainsBadOptionsAndFilesAndExitsWithAnError)
     };
     EXPECT_TRUE(stat(pipe.getFullPathName().toRawUTF8(), &status) == 0 && S_ISFIFO(status.st_mode))
         << "the pipe was replaced";
+}
+
+// The output keeps the input's timing: all dry, the plug-in passes the input
+// through the oversampler's filters alone, so the file written must hold, frame
+// for frame, the input through those filters with their latency taken off the
+// start, a mono file as a stereo one, whatever the host's block size. (The
+// input starts with silence, which the gain stages' fade-in leaves as it is.)
+TEST_F(RenderTool, AllDryOutputLinesUpWithTheInput)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int lead = 4800;
+    constexpr int frames = 24000;
+    for (const int channels : {2, 1})
+        for (int stages = 1; stages <= 3; ++stages)
+        {
+            const int blockSize = channels == 2 ? 512 : 100;
+            SCOPED_TRACE(testing::Message() << channels << " channel(s), " << (1 << stages)
+                                            << "x, blocks of " << blockSize);
+            juce::AudioBuffer<float> input(channels, frames);
+            input.clear();
+            const auto drums = test::drumSignal(channels, frames - lead, sampleRate);
+            for (int ch = 0; ch < channels; ++ch)
+                input.copyFrom(ch, lead, drums, ch, 0, frames - lead);
+            const auto inFile = folder.getChildFile("timing.wav");
+            writeWav(inFile, input, sampleRate, 32);
+            const auto outFile = folder.getChildFile("timing-out.wav");
+
+            const auto run =
+                runTool(plugin() + "--in " + quoted(inFile) + " --out " + quoted(outFile) +
+                        " --block " + juce::String(blockSize) +
+                        " --set knob7=100 --set os=" + juce::String(1 << stages) + "x");
+            ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+            juce::dsp::Oversampling<float> oversampler(
+                static_cast<size_t>(channels), static_cast<size_t>(stages),
+                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+            const int latency = static_cast<int>(oversampler.getLatencyInSamples());
+            ASSERT_GT(latency, 0);
+            juce::AudioBuffer<float> expected(channels, frames + latency);
+            expected.clear();
+            for (int ch = 0; ch < channels; ++ch)
+                expected.copyFrom(ch, 0, input, ch, 0, frames);
+            oversampler.initProcessing(static_cast<size_t>(frames + latency));
+            juce::dsp::AudioBlock<float> block(expected);
+            oversampler.processSamplesUp(block);
+            oversampler.processSamplesDown(block);
+
+            const auto written = readWav(outFile);
+            ASSERT_EQ(written.getNumChannels(), channels);
+            ASSERT_EQ(written.getNumSamples(), frames);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < frames; ++i)
+                    ASSERT_EQ(written.getSample(ch, i), expected.getSample(ch, i + latency))
+                        << "channel " << ch << ", frame " << i;
+        }
 }
