@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -55,7 +56,11 @@ protected:
         ASSERT_NE(plugin, nullptr);
     }
 
-    void TearDown() override { lilv_world_free(world); }
+    void TearDown() override
+    {
+        parameterList.reset();
+        lilv_world_free(world);
+    }
 
     LilvNode* uri(const std::string& text) const { return lilv_new_uri(world, text.c_str()); }
 
@@ -71,13 +76,41 @@ protected:
         return Nodes(lilv_world_find_nodes(world, subject, p.get(), nullptr));
     }
 
+    // The parameters the description lists, each with its label; they live as long
+    // as the fixture.
+    std::vector<std::pair<const LilvNode*, std::string>> writableParameters();
+
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
+    Nodes parameterList;
 };
 
 std::string text(const LilvNode* node)
 {
     return node != nullptr && lilv_node_is_string(node) ? lilv_node_as_string(node) : "";
+}
+
+std::vector<std::pair<const LilvNode*, std::string>> Lv2Description::writableParameters()
+{
+    const Node writable(uri("http://lv2plug.in/ns/ext/patch#writable"));
+    parameterList.reset(lilv_plugin_get_value(plugin, writable.get()));
+    std::vector<std::pair<const LilvNode*, std::string>> parameters;
+    if (parameterList != nullptr)
+        LILV_FOREACH(nodes, i, parameterList.get())
+        {
+            const auto* parameter = lilv_nodes_get(parameterList.get(), i);
+            parameters.emplace_back(parameter,
+                                    text(get(parameter, std::string(rdfs) + "label").get()));
+        }
+    return parameters;
+}
+
+juce::RangedAudioParameter* parameterNamed(juce::AudioProcessor& processor, const std::string& name)
+{
+    for (auto* candidate : processor.getParameters())
+        if (candidate->getName(1024) == juce::String(name))
+            return dynamic_cast<juce::RangedAudioParameter*>(candidate);
+    return nullptr;
 }
 } // namespace
 
@@ -98,22 +131,16 @@ TEST_F(Lv2Description, ScalePointsSelectTheChoiceTheirLabelNames)
     int scalePoints = 0;
     bool sawOversampling = false;
 
-    const Node writable(uri("http://lv2plug.in/ns/ext/patch#writable"));
-    const Nodes parameters(lilv_plugin_get_value(plugin, writable.get()));
-    ASSERT_NE(parameters, nullptr);
-    LILV_FOREACH(nodes, i, parameters.get())
+    const auto parameters = writableParameters();
+    ASSERT_FALSE(parameters.empty());
+    for (const auto& [parameter, name] : parameters)
     {
-        const auto* parameter = lilv_nodes_get(parameters.get(), i);
-        const auto name = text(get(parameter, std::string(rdfs) + "label").get());
         const Nodes points = find(parameter, std::string(lv2) + "scalePoint");
         if (points == nullptr || lilv_nodes_size(points.get()) == 0)
             continue;
 
         SCOPED_TRACE(name);
-        juce::RangedAudioParameter* own = nullptr;
-        for (auto* candidate : processor.getParameters())
-            if (candidate->getName(1024) == juce::String(name))
-                own = dynamic_cast<juce::RangedAudioParameter*>(candidate);
+        auto* own = parameterNamed(processor, name);
         ASSERT_NE(own, nullptr) << "no parameter of the processor is named " << name;
 
         const auto minimum = lilv_node_as_float(get(parameter, std::string(lv2) + "minimum").get());
@@ -168,18 +195,12 @@ TEST_F(Lv2Description, ParametersCarryTheirTypeAndUnit)
     GuipluginAudioProcessor processor;
     int described = 0;
 
-    const Node writable(uri("http://lv2plug.in/ns/ext/patch#writable"));
-    const Nodes parameters(lilv_plugin_get_value(plugin, writable.get()));
-    ASSERT_NE(parameters, nullptr);
-    LILV_FOREACH(nodes, i, parameters.get())
+    const auto parameters = writableParameters();
+    ASSERT_FALSE(parameters.empty());
+    for (const auto& [parameter, name] : parameters)
     {
-        const auto* parameter = lilv_nodes_get(parameters.get(), i);
-        const auto name = text(get(parameter, std::string(rdfs) + "label").get());
         SCOPED_TRACE(name);
-        juce::RangedAudioParameter* own = nullptr;
-        for (auto* candidate : processor.getParameters())
-            if (candidate->getName(1024) == juce::String(name))
-                own = dynamic_cast<juce::RangedAudioParameter*>(candidate);
+        auto* own = parameterNamed(processor, name);
         ASSERT_NE(own, nullptr) << "no parameter of the processor is named " << name;
         ++described;
 
