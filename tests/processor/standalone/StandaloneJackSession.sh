@@ -3,7 +3,10 @@
 # started once with no JACK server (it must still start and quit) and once
 # beside a JACK server on the dummy driver, where its ports must appear and carry
 # a signal through the plug-in. Each time its window is asked to close, and the
-# program must be gone within a second.
+# program must be gone soon after: it takes some tens of milliseconds here, and
+# the fault this guards against was a program that never ended. The limit is
+# five seconds, since a machine running the whole test suite at once has been
+# seen to take over two.
 #
 #   StandaloneJackSession.sh <Standalone program> <JACK signal probe> <close request> <work folder>
 #
@@ -82,8 +85,9 @@ close_and_time_exit() {
     "$close_request" "$window" || fail "$1: cannot ask the window to close"
     local start end status
     start=$(date +%s%N)
-    for _ in $(seq 1 200); do
-        kill -0 "$app_pid" 2>/dev/null || break
+    local limit_ms=5000
+    while kill -0 "$app_pid" 2>/dev/null; do
+        [ $((($(date +%s%N) - start) / 1000000)) -lt "$limit_ms" ] || break
         sleep 0.01
     done
     end=$(date +%s%N)
@@ -96,7 +100,7 @@ close_and_time_exit() {
     local ms=$(((end - start) / 1000000))
     echo "$1: the Standalone quit ${ms} ms after its window was closed (status $status)"
     [ "$status" -eq 0 ] || fail "$1: the Standalone exited with status $status"
-    [ "$ms" -le 1000 ] || fail "$1: the Standalone took ${ms} ms to quit"
+    [ "$ms" -le "$limit_ms" ] || fail "$1: the Standalone took ${ms} ms to quit"
 }
 
 # 1. No JACK server: the framework finds no JACK and the program still runs.
